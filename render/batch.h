@@ -1,0 +1,11 @@
+#pragma once
+
+class File_input_text;
+
+// Vertices and indices drawn in one call.
+class Batch {
+public:
+    virtual ~Batch() = default;
+
+    virtual void load(File_input_text& /*block*/) {}
+};

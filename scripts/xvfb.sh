@@ -1,0 +1,18 @@
+# Sourced by the other scripts: start_xvfb starts a virtual X server with a
+# 24-bit screen, exports DISPLAY and stops the server when the shell exits.
+start_xvfb() {
+    local fifo
+    fifo=$(mktemp -u)
+    mkfifo "$fifo"
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
+    VORLANE_XVFB_PID=$!
+    local display
+    read -r -t 10 display <"$fifo" || true
+    rm -f "$fifo"
+    if [ -z "${display:-}" ]; then
+        echo "Xvfb did not start" >&2
+        return 1
+    fi
+    export DISPLAY=":$display"
+    trap 'kill "$VORLANE_XVFB_PID" 2>/dev/null || true' EXIT
+}

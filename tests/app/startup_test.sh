@@ -1,0 +1,82 @@
+#!/usr/bin/env bash
+# Starts the program the way users do and checks where its log goes and what
+# the log says: the program moves to its own directory, keeps one log per
+# run there, and leaves the directory it was started from untouched.
+set -u
+program=$1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+
+fail() {
+    echo "FAIL: $*"
+    failures=$((failures + 1))
+}
+
+# expect_log FILE TEXT: the file holds exactly TEXT (lines joined by \n).
+expect_log() {
+    local expected actual
+    expected=$(printf '%s\n' "$2")
+    actual=$(cat "$1" 2>/dev/null)
+    if [ "$actual" != "$expected" ]; then
+        fail "$1 differs"
+        diff <(echo "$expected") <(echo "$actual")
+    fi
+}
+
+opening='(+) Logger initialization
+( ) vorlane log
+( ) '
+
+mkdir -p "$work/app/bin" "$work/start"
+cp "$program" "$work/app/bin/vorlane"
+app="$work/app/bin"
+
+# A configuration that does not exist, started from another directory; the
+# previous run's log and a user's log.txt in the start directory are both
+# there before.
+echo "earlier run" >"$app/log.txt"
+echo "a user's file" >"$work/start/log.txt"
+(cd "$work/start" && timeout -s KILL 30 "$app/vorlane" missing.txt extra words)
+status=$?
+[ "$status" -eq 255 ] || fail "missing configuration: status $status, expected 255"
+[ "$(cat "$work/start/log.txt")" = "a user's file" ] || fail "the start directory's log.txt was touched"
+[ "$(ls -A "$work/start")" = "log.txt" ] || fail "the start directory gained files: $(ls -A "$work/start")"
+expect_log "$app/log.txt" "$opening
+(+) Initializate kernel from missing.txt
+<!>   Unable to open missing.txt in File_input_text::open_file() "
+
+# No argument: scene.txt beside the program, here one without "base".
+printf 'renderer create opengl\nscene create scene\n' >"$app/scene.txt"
+(cd "$work/start" && timeout -s KILL 30 "$app/vorlane")
+status=$?
+[ "$status" -eq 255 ] || fail "configuration without base: status $status, expected 255"
+expect_log "$app/log.txt" "$opening
+(+) Initializate kernel from scene.txt
+<!>   Base is not defined!"
+
+# A directory in place of the configuration is reported like a missing file.
+mkdir -p "$app/folder.txt"
+(cd "$work/start" && timeout -s KILL 30 "$app/vorlane" folder.txt)
+status=$?
+[ "$status" -eq 255 ] || fail "directory as configuration: status $status, expected 255"
+expect_log "$app/log.txt" "$opening
+(+) Initializate kernel from folder.txt
+<!>   Unable to open folder.txt in File_input_text::open_file() "
+
+# Found through PATH, the program path has no directory part: the program
+# stays in the start directory and logs there.
+rm -f "$work/start/log.txt"
+printf 'scene create scene\n' >"$work/start/here.txt"
+(cd "$work/start" && PATH="$app:$PATH" timeout -s KILL 30 vorlane here.txt)
+status=$?
+[ "$status" -eq 255 ] || fail "started through PATH: status $status, expected 255"
+expect_log "$work/start/log.txt" "$opening
+(+) Initializate kernel from here.txt
+<!>   Base is not defined!"
+
+if [ "$failures" -ne 0 ]; then
+    echo "$failures check(s) failed"
+    exit 1
+fi
+echo "all start-up checks passed"

@@ -1,0 +1,164 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/logger.h"
+#include "tests/test_support.h"
+
+namespace {
+
+// A log of its own per test, writing to a file of the test's directory.
+struct Log_fixture : testing::Test {
+    Logger log;
+    Log_fixture()
+    {
+        log.file_name = "own_log.txt";
+        write_file(log.file_name, "");
+    }
+    std::string text() const { return read_file(log.file_name); }
+};
+
+}  // namespace
+
+TEST_F(Log_fixture, start_truncates_and_writes_the_opening_lines)
+{
+    write_file(log.file_name, "old contents\n");
+    log.start();
+    EXPECT_EQ(text(), "(+) Logger initialization\n( ) vorlane log\n( ) \n");
+}
+
+TEST_F(Log_fixture, construction_writes_nothing)
+{
+    Logger other;
+    other.file_name = "never_written.txt";
+    EXPECT_EQ(other.indent, 0);
+    EXPECT_EQ(other.threshold, 10);
+    EXPECT_EQ(read_file("never_written.txt"), "");
+}
+
+TEST_F(Log_fixture, prefixes_and_section_depths)
+{
+    log.notice << "Initializate kernel from " << "scene.txt" << std::endl;
+    log.section_begin << "Create " << "sdl" << std::endl;
+    log.detail << "name of " << "sdl" << ": " << "sdl_0" << std::endl;
+    log.warning << "careful" << std::endl;
+    log.section_begin << "Create " << "opengl" << std::endl;
+    log.section_end << std::endl;
+    log.section_end << std::endl;
+    log.error << "failed" << std::endl;
+    log.detail << "after" << std::endl;
+    EXPECT_EQ(text(),
+              "(+) Initializate kernel from scene.txt\n"
+              "(+) Create sdl\n"
+              "( )   name of sdl: sdl_0\n"
+              "(!)   careful\n"
+              "(+)   Create opengl\n"
+              "(-)     \n"
+              "(-)   \n"
+              "<!> failed\n"
+              "( ) after\n");
+    EXPECT_EQ(log.indent, 0);
+}
+
+TEST_F(Log_fixture, depth_never_goes_below_zero)
+{
+    log.error << "first" << std::endl;
+    log.section_end << std::endl;
+    log.notice << "still at the left edge" << std::endl;
+    log.section_begin << "open" << std::endl;
+    log.section_end << std::endl;
+    log.section_end << std::endl;
+    log.notice << "left edge again" << std::endl;
+    EXPECT_EQ(text(),
+              "<!> first\n"
+              "(-) \n"
+              "(+) still at the left edge\n"
+              "(+) open\n"
+              "(-)   \n"
+              "(-) \n"
+              "(+) left edge again\n");
+}
+
+TEST_F(Log_fixture, threshold_drops_lines_but_sections_still_move)
+{
+    struct Case {
+        int threshold;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {2,
+         "(+)     inside two\n"
+         "<!>     error closes one\n"
+         "(+)   back at one\n"},
+        {0, "<!>     error closes one\n"},
+        {-1, ""},
+        {10,
+         "(+) a\n"
+         "(+)   b\n"
+         "(+)     inside two\n"
+         "( )     detail\n"
+         "<!>     error closes one\n"
+         "(+)   back at one\n"},
+    };
+    for (const Case& c : cases) {
+        write_file(log.file_name, "");
+        log.indent = 0;
+        log.threshold = c.threshold;
+        log.section_begin << "a" << std::endl;
+        log.section_begin << "b" << std::endl;
+        log.notice << "inside two" << std::endl;
+        log.detail << "detail" << std::endl;
+        log.error << "error closes one" << std::endl;
+        log.notice << "back at one" << std::endl;
+        EXPECT_EQ(text(), c.expected) << "threshold " << c.threshold;
+        EXPECT_EQ(log.indent, 1) << "threshold " << c.threshold;
+    }
+}
+
+TEST_F(Log_fixture, silent_lines_are_never_written_and_keep_the_depth)
+{
+    log.threshold = 100;
+    log.section_begin << "open" << std::endl;
+    log.silent << "hidden" << std::endl;
+    log.notice << "visible" << std::endl;
+    EXPECT_EQ(text(), "(+) open\n(+)   visible\n");
+    EXPECT_EQ(log.indent, 1);
+}
+
+TEST_F(Log_fixture, text_reaches_the_file_unchanged)
+{
+    log.notice << "100% of C:\\data\\ %s %d \t tab" << std::endl;
+    log.notice << 42 << ' ' << 0.5f << std::endl;
+    EXPECT_EQ(text(), "(+) 100% of C:\\data\\ %s %d \t tab\n(+) 42 0.5\n");
+}
+
+TEST_F(Log_fixture, unfinished_text_never_reaches_the_file)
+{
+    {
+        Logger short_lived;
+        short_lived.file_name = log.file_name;
+        short_lived.notice << "no newline";
+    }
+    log.notice << "pending";
+    EXPECT_EQ(text(), "");
+    log.notice << " then finished" << std::endl;
+    EXPECT_EQ(text(), "(+) pending then finished\n");
+}
+
+TEST_F(Log_fixture, each_line_is_in_the_file_as_soon_as_it_is_finished)
+{
+    log.notice << "one" << std::endl;
+    EXPECT_EQ(text(), "(+) one\n");
+    log.notice << "two\n";
+    EXPECT_EQ(text(), "(+) one\n(+) two\n");
+}
+
+TEST_F(Log_fixture, an_unwritable_file_loses_lines_but_moves_the_depth)
+{
+    log.file_name = "no_such_directory/log.txt";
+    log.section_begin << "lost" << std::endl;
+    EXPECT_EQ(log.indent, 1);
+    log.file_name = "own_log.txt";
+    log.notice << "kept" << std::endl;
+    EXPECT_EQ(text(), "(+)   kept\n");
+}
