@@ -34,12 +34,13 @@ pids=()
 names=()
 for target in "$root"/build/fuzz/fuzz/*_fuzz; do
     name=$(basename "$target")
+    seeds="$root/fuzz/corpus/${name%_fuzz}"
     work="$root/build/fuzz/run/$name"
     rm -rf "$work"
     mkdir -p "$work/corpus"
     # New inputs go to the scratch corpus; the committed seeds are only read.
     (cd "$work" && "$target" -max_total_time="$fuzz_seconds" -timeout=10 -rss_limit_mb=2048 \
-        -max_len=65536 -print_final_stats=1 corpus "$root/fuzz/corpus/$name" >fuzz.log 2>&1) &
+        -max_len=65536 -print_final_stats=1 corpus "$seeds" >fuzz.log 2>&1) &
     pids+=($!)
     names+=("$name")
 done
