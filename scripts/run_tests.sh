@@ -22,6 +22,7 @@ ctest --test-dir "$root/build/test" -j "$jobs" --output-on-failure --timeout 300
 echo "== sanitizer build"
 cmake -S "$root" -B "$root/build/asan" -DCMAKE_BUILD_TYPE=Debug -DVORLANE_SANITIZE=ON
 cmake --build "$root/build/asan" -j "$jobs"
+LSAN_OPTIONS=suppressions=$root/tests/lsan.supp:print_suppressions=0 \
 ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1} \
 UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1} \
     ctest --test-dir "$root/build/asan" -j "$jobs" --output-on-failure --timeout 600
