@@ -1,10 +1,12 @@
 # Sourced by the other scripts: start_xvfb starts a virtual X server with a
 # 24-bit screen, exports DISPLAY and stops the server when the shell exits.
+# -noreset: the server would otherwise reset whenever its last client
+# disconnects, and SDL opens the display twice in a row at start-up.
 start_xvfb() {
     local fifo
     fifo=$(mktemp -u)
     mkfifo "$fifo"
-    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$fifo" >/dev/null 2>&1 &
     VORLANE_XVFB_PID=$!
     local display
     read -r -t 10 display <"$fifo" || true

@@ -234,12 +234,12 @@ TEST_F(Kernel_test, failed_start_ups)
          "( )     name of test_renderer: test_renderer_0\n"
          "(-)     \n"
          "<!>   Scene is not defined!\n",
-         {"base load", "renderer load", "renderer wants_opengl", "base create_window 0 0 0 0",
+         {"base load", "renderer load", "renderer wants_opengl", "base create_window 800 600 0 0",
           "renderer resize 0 0 320 240", "renderer init", "renderer clear 16640", "base swap"}},
-        {"base create sdl\n",
+        {"base create no_such_window\n",
          "(+) Initializate kernel from case.txt\n"
-         "(+)   Create sdl\n"
-         "<!>     Unable to create class sdl in Factory::create()\n",
+         "(+)   Create no_such_window\n"
+         "<!>     Unable to create class no_such_window in Factory::create()\n",
          {}},
         {"base use window\n", "(+) Initializate kernel from case.txt\n", {}},
     };

@@ -1,0 +1,537 @@
+#include "render/image.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+
+#include "core/colors.h"
+#include "core/factory.h"
+#include "core/logger.h"
+
+namespace {
+
+Class_registration<Image, Image> image_registration("image");
+
+// Bounds-checked little-endian reads over a byte range. A read past the end
+// fails, leaves `ok` false and reads as zeros; every later read fails too,
+// so a reader can test `ok` once after a run of reads.
+struct Byte_reader {
+    const unsigned char* p;
+    std::size_t left;
+    bool ok = true;
+
+    Byte_reader(const unsigned char* data, std::size_t size) : p(data), left(data ? size : 0) {}
+
+    void fail()
+    {
+        ok = false;
+        left = 0;
+    }
+    unsigned u8()
+    {
+        if (left < 1) {
+            fail();
+            return 0;
+        }
+        unsigned v = p[0];
+        p += 1;
+        left -= 1;
+        return v;
+    }
+    unsigned u16()
+    {
+        if (left < 2) {
+            fail();
+            return 0;
+        }
+        unsigned v = unsigned(p[0]) | unsigned(p[1]) << 8;
+        p += 2;
+        left -= 2;
+        return v;
+    }
+    // The checked read: all `count` bytes or a failure with `destination`
+    // zeroed.
+    void read_bytes(unsigned char* destination, std::size_t count)
+    {
+        if (left < count) {
+            fail();
+            std::memset(destination, 0, count);
+            return;
+        }
+        std::memcpy(destination, p, count);
+        p += count;
+        left -= count;
+    }
+    // Skips are not failures: a header field past the end of a short file
+    // reads as zero and the data reads that follow fail.
+    void skip(std::size_t count)
+    {
+        count = std::min(count, left);
+        p += count;
+        left -= count;
+    }
+    // One line up to a line feed, which is consumed and not stored. A line
+    // longer than 255 characters, or no line at all at the end of the data,
+    // fails.
+    bool line(std::string& text)
+    {
+        if (!ok || left == 0) {
+            fail();
+            return false;
+        }
+        const void* end = std::memchr(p, '\n', left);
+        std::size_t length = end ? std::size_t(static_cast<const unsigned char*>(end) - p) : left;
+        if (length > 255) {
+            fail();
+            return false;
+        }
+        text.assign(reinterpret_cast<const char*>(p), length);
+        skip(end ? length + 1 : length);
+        return true;
+    }
+};
+
+// Float to byte component: value x 255 truncated toward zero, clamped so
+// that out-of-range colours and NaN give a defined byte.
+unsigned char to_byte(float value)
+{
+    float scaled = value * 255.0f;
+    if (!(scaled > 0.0f))
+        return 0;
+    if (scaled >= 255.0f)
+        return 255;
+    return static_cast<unsigned char>(scaled);
+}
+
+// Writes the colour into the colour components of pixel number `pixel`:
+// red, green and blue, or red alone for a grey image.
+void write_color(Image& image, std::size_t pixel, const Vector3f& color)
+{
+    const float values[3] = {color.x, color.y, color.z};
+    const std::size_t written = std::min<std::size_t>(image.channels, 3);
+    const std::size_t first = pixel * image.channels;
+    for (std::size_t c = 0; c < written; ++c) {
+        if (image.unsigned_byte)
+            image.pixels[first + c] = to_byte(values[c]);
+        else
+            image.set_float(first + c, values[c]);
+    }
+}
+
+// The channels a format has, or 0 for a format this class does not know.
+unsigned format_channels(int format)
+{
+    switch (format) {
+    case Image::FORMAT_RGB: return 3;
+    case Image::FORMAT_RGBA: return 4;
+    case Image::FORMAT_GREY: return 1;
+    default: return 0;
+    }
+}
+
+// A 5-bit colour field spread over 0..255 so that 31 becomes 255.
+unsigned char expand5(unsigned value)
+{
+    return static_cast<unsigned char>(value << 3 | value >> 2);
+}
+
+// Decodes run-length packets into `out`, `pixel_count` pixels of
+// `pixel_bytes` bytes. Stops at the first failed read; a packet reaching
+// past the last pixel has its surplus dropped.
+void decode_packets(Byte_reader& in, unsigned char* out, std::uint64_t pixel_count, std::size_t pixel_bytes)
+{
+    unsigned char packet[128 * 4];
+    std::uint64_t done = 0;
+    while (done < pixel_count) {
+        unsigned header = in.u8();
+        std::size_t count = (header & 0x7F) + 1;
+        std::size_t keep = std::size_t(std::min<std::uint64_t>(count, pixel_count - done));
+        unsigned char* target = out + done * pixel_bytes;
+        if (header & 0x80) {
+            in.read_bytes(packet, pixel_bytes);
+            if (!in.ok)
+                return;
+            for (std::size_t i = 0; i < keep; ++i)
+                std::memcpy(target + i * pixel_bytes, packet, pixel_bytes);
+        } else {
+            in.read_bytes(packet, count * pixel_bytes);
+            if (!in.ok)
+                return;
+            std::memcpy(target, packet, keep * pixel_bytes);
+        }
+        done += keep;
+    }
+}
+
+bool read_whole_file(const std::string& file_name, std::vector<unsigned char>& bytes)
+{
+    std::ifstream in(file_name, std::ios::binary);
+    if (!in)
+        return false;
+    bytes.clear();
+    char chunk[65536];
+    while (in && bytes.size() < Image::max_file_bytes) {
+        std::size_t want = std::min(sizeof chunk, Image::max_file_bytes - bytes.size());
+        in.read(chunk, std::streamsize(want));
+        bytes.insert(bytes.end(), chunk, chunk + in.gcount());
+    }
+    // A directory opens but cannot be read: that is a file that cannot be
+    // opened, not an empty one.
+    return !in.bad();
+}
+
+}  // namespace
+
+bool Image::load_from_file(const std::string& file_name)
+{
+    logger.notice << "Load " << file_name << " in Image::load_from_file()" << std::endl;
+    std::vector<unsigned char> bytes;
+    if (!read_whole_file(file_name, bytes)) {
+        release();
+        logger.warning << "Unable to open " << file_name << " in Image::load_from_file()" << std::endl;
+        make_grid();
+        return false;
+    }
+    return load_from_memory(bytes.data(), bytes.size());
+}
+
+bool Image::load_from_memory(const unsigned char* data, std::size_t size)
+{
+    release();
+    Byte_reader in(data, size);
+
+    unsigned id_length = in.u8();
+    unsigned color_map_type = in.u8();
+    if (color_map_type == 1) {
+        logger.warning << "Colour-mapped TGA images are not supported in Image::load_from_memory()" << std::endl;
+        make_grid();
+        return false;
+    }
+    unsigned image_type = in.u8();
+    if (image_type != 2 && image_type != 3 && image_type != 10 && image_type != 11) {
+        logger.warning << "TGA image type " << image_type << " is not supported in Image::load_from_memory()"
+                       << std::endl;
+        return false;
+    }
+    const bool grey = image_type == 3 || image_type == 11;
+    const bool run_length = image_type == 10 || image_type == 11;
+
+    in.skip(5);
+    in.skip(4);
+    unsigned file_width = in.u16();
+    unsigned file_height = in.u16();
+    unsigned depth = in.u8();
+    // Every user of an RGB image reads three bytes per pixel and of a grey
+    // image one, so 16-bit colour is widened to 24 below, while 8-bit colour
+    // (colour-map indices without a map) and grey with alpha are refused.
+    bool depth_ok = grey ? depth == 8 : depth == 16 || depth == 24 || depth == 32;
+    if (!depth_ok) {
+        logger.warning << "TGA pixel depth " << depth << " is not supported for image type " << image_type
+                       << " in Image::load_from_memory()" << std::endl;
+        make_grid();
+        return false;
+    }
+    unsigned descriptor_alpha = in.u8() & 0x0F;
+    if (descriptor_alpha != 0 && descriptor_alpha != 8) {
+        logger.warning << "TGA alpha bits " << descriptor_alpha << " are not supported in Image::load_from_memory()"
+                       << std::endl;
+        create_default();
+        return false;
+    }
+    in.skip(id_length);
+
+    const int new_format = grey ? FORMAT_GREY : depth == 32 ? FORMAT_RGBA : FORMAT_RGB;
+    const std::size_t file_pixel_bytes = depth / 8;
+    const std::uint64_t pixel_count = std::uint64_t(file_width) * file_height;
+    if (pixel_count * format_channels(new_format) > max_buffer_bytes) {
+        logger.warning << "TGA image of " << file_width << " x " << file_height
+                       << " pixels is too large in Image::load_from_memory()" << std::endl;
+        make_grid();
+        return false;
+    }
+    // Nothing is allocated for pixels the file cannot supply: raw data needs
+    // every byte, and one run-length packet of two bytes or more covers at
+    // most 128 pixels.
+    bool fits = run_length ? pixel_count <= std::uint64_t(128) * in.left
+                           : pixel_count * file_pixel_bytes <= in.left;
+    if (!in.ok || !fits) {
+        logger.warning << "TGA file is truncated in Image::load_from_memory()" << std::endl;
+        make_grid();
+        return false;
+    }
+
+    // 16-bit pixels are decoded into a buffer of their own and widened;
+    // the other depths land in the image's buffer directly.
+    std::vector<unsigned char> wide;
+    create(file_width, file_height, new_format, 1);
+    unsigned char* target = pixels.data();
+    if (depth == 16) {
+        wide.resize(std::size_t(pixel_count) * 2);
+        target = wide.data();
+    }
+    if (pixel_count > 0) {
+        if (run_length)
+            decode_packets(in, target, pixel_count, file_pixel_bytes);
+        else
+            in.read_bytes(target, std::size_t(pixel_count) * file_pixel_bytes);
+    }
+    if (!in.ok) {
+        logger.warning << "TGA file is truncated in Image::load_from_memory()" << std::endl;
+        make_grid();
+        return false;
+    }
+    alpha_bits = int(descriptor_alpha);
+
+    const std::size_t count = std::size_t(pixel_count);
+    if (depth == 16) {
+        // Little-endian 5-5-5: blue in the low bits, the top bit unused.
+        for (std::size_t i = 0; i < count; ++i) {
+            unsigned value = unsigned(wide[i * 2]) | unsigned(wide[i * 2 + 1]) << 8;
+            unsigned char* pixel = &pixels[i * 3];
+            pixel[0] = expand5(value >> 10 & 0x1F);
+            pixel[1] = expand5(value >> 5 & 0x1F);
+            pixel[2] = expand5(value & 0x1F);
+        }
+    } else if (!grey) {
+        // The file stores blue, green, red (and alpha, which stays put).
+        for (std::size_t i = 0; i < count; ++i)
+            std::swap(pixels[i * file_pixel_bytes], pixels[i * file_pixel_bytes + 2]);
+    }
+    // The origin bits of the descriptor are not consulted: every file is
+    // taken as stored bottom row first, so row 0 is the file's last row.
+    flip_vertical();
+    return true;
+}
+
+bool Image::load_float_from_file(const std::string& file_name)
+{
+    // The float reader announces itself with the TGA reader's text.
+    logger.notice << "Load " << file_name << " in Image::load_from_file()" << std::endl;
+    std::vector<unsigned char> bytes;
+    if (!read_whole_file(file_name, bytes)) {
+        release();
+        logger.warning << "Unable to open " << file_name << " in Image::load_float_from_file()" << std::endl;
+        create_default();
+        return false;
+    }
+    return load_float_from_memory(bytes.data(), bytes.size());
+}
+
+bool Image::load_float_from_memory(const unsigned char* data, std::size_t size)
+{
+    release();
+    Byte_reader in(data, size);
+
+    // Line 2 holds width and height as "%i %i" reads them: decimal, 0x hex
+    // or 0 octal, each after optional blanks and sign; the rest is ignored.
+    // strtol reads the same forms and clamps where the scan would overflow.
+    std::string line;
+    long header_width = 0;
+    long header_height = 0;
+    bool header_ok = in.line(line) && in.line(line);
+    if (header_ok) {
+        const char* start = line.c_str();
+        char* end = nullptr;
+        header_width = std::strtol(start, &end, 0);
+        header_ok = end != start;
+        start = end;
+        header_height = std::strtol(start, &end, 0);
+        header_ok = header_ok && end != start;
+    }
+    header_ok = header_ok && in.line(line);
+    if (!header_ok) {
+        logger.warning << "Float image header is unreadable in Image::load_float_from_memory()" << std::endl;
+        create_default();
+        return false;
+    }
+    if (header_width < 1 || header_height < 1) {
+        logger.warning << "Float image size " << header_width << " x " << header_height
+                       << " is not valid in Image::load_float_from_memory()" << std::endl;
+        create_default();
+        return false;
+    }
+    // Each side is bounded before multiplying so the product cannot wrap.
+    const std::uint64_t limit = max_buffer_bytes / 12;
+    if (std::uint64_t(header_width) > limit || std::uint64_t(header_height) > limit ||
+        std::uint64_t(header_width) * std::uint64_t(header_height) > limit) {
+        logger.warning << "Float image of " << header_width << " x " << header_height
+                       << " pixels is too large in Image::load_float_from_memory()" << std::endl;
+        create_default();
+        return false;
+    }
+    const std::size_t component_count = std::size_t(header_width) * std::size_t(header_height) * 3;
+    if (in.left < component_count * 4) {
+        logger.warning << "Float image data is too short for " << header_width << " x " << header_height
+                       << " pixels in Image::load_float_from_memory()" << std::endl;
+        create_default();
+        return false;
+    }
+
+    create(unsigned(header_width), unsigned(header_height), FORMAT_RGB, 0);
+    // Rows stay in file order: the first row of the file is row 0.
+    for (std::size_t i = 0; i < component_count; ++i) {
+        std::uint32_t word = std::uint32_t(in.u16());
+        word |= std::uint32_t(in.u16()) << 16;
+        float value;
+        std::memcpy(&value, &word, sizeof value);
+        set_float(i, value);
+    }
+    return true;
+}
+
+Image* Image::get_from_file(const std::string& file_name)
+{
+    Factory<Image>& images = get_factory<Image>();
+    if (Image* existing = images.get(file_name))
+        return existing;
+    Image* image = images.create("image", file_name);
+    if (image)
+        image->load_from_file(file_name);
+    return image;
+}
+
+void Image::create(unsigned int new_width, unsigned int new_height, int new_format, int new_unsigned_byte)
+{
+    release();
+    const unsigned new_channels = format_channels(new_format);
+    if (new_channels == 0) {
+        logger.warning << "Image format " << new_format << " is not supported in Image::create()" << std::endl;
+        return;
+    }
+    const unsigned component_bytes = new_unsigned_byte ? 1 : 4;
+    const std::uint64_t bytes = std::uint64_t(new_width) * new_height * new_channels * component_bytes;
+    if (bytes > max_buffer_bytes) {
+        logger.warning << "Image of " << new_width << " x " << new_height
+                       << " pixels is too large in Image::create()" << std::endl;
+        return;
+    }
+    width = new_width;
+    height = new_height;
+    width_mask = int(new_width) - 1;
+    height_mask = int(new_height) - 1;
+    format = new_format;
+    unsigned_byte = new_unsigned_byte ? 1 : 0;
+    channels = std::uint8_t(new_channels);
+    bits_per_pixel = int(new_channels * component_bytes * 8);
+    alpha_bits = new_format == FORMAT_RGBA ? 8 : 0;
+    pixels.assign(std::size_t(bytes), 0);
+}
+
+void Image::create_default()
+{
+    create(64, 64, FORMAT_RGB, 1);
+}
+
+void Image::make_grid()
+{
+    create_default();
+    fill_grid();
+}
+
+void Image::release()
+{
+    std::vector<unsigned char>().swap(pixels);
+    channels = 0;
+    bits_per_pixel = 0;
+    alpha_bits = 0;
+    height = 0;
+    width = 0;
+    height_mask = -1;
+    width_mask = -1;
+    format = FORMAT_NONE;
+    unsigned_byte = 1;
+}
+
+void Image::clear()
+{
+    std::fill(pixels.begin(), pixels.end(), 0);
+}
+
+std::size_t Image::buffer_size() const
+{
+    return std::size_t(width) * height * std::size_t(bits_per_pixel / 8);
+}
+
+float Image::get_float(std::size_t index) const
+{
+    // memcpy rather than a cast: the buffer holds bytes, not float objects.
+    float value;
+    std::memcpy(&value, &pixels[index * sizeof value], sizeof value);
+    return value;
+}
+
+void Image::set_float(std::size_t index, float value)
+{
+    std::memcpy(&pixels[index * sizeof value], &value, sizeof value);
+}
+
+void Image::fill(const Vector3f& color)
+{
+    const std::size_t count = std::size_t(width) * height;
+    for (std::size_t i = 0; i < count; ++i)
+        write_color(*this, i, color);
+}
+
+void Image::fill_grid()
+{
+    fill(COLOR_ORANGE);
+    if (width == 0 || height == 0)
+        return;
+    for (std::size_t x = 0; x < width; ++x)
+        write_color(*this, x, COLOR_WHITE);
+    for (std::size_t y = 0; y < height; ++y)
+        write_color(*this, y * width, COLOR_WHITE);
+}
+
+void Image::flip_vertical()
+{
+    if (height < 2)
+        return;
+    const std::size_t row = std::size_t(width) * std::size_t(bits_per_pixel / 8);
+    if (pixels.size() < row * height)
+        return;
+    for (std::size_t i = 0; i < height / 2; ++i) {
+        auto top = pixels.begin() + std::ptrdiff_t(i * row);
+        auto bottom = pixels.begin() + std::ptrdiff_t((height - 1 - i) * row);
+        std::swap_ranges(top, top + std::ptrdiff_t(row), bottom);
+    }
+}
+
+void Image::apply_exposure(float k)
+{
+    const std::size_t written = std::min<std::size_t>(channels, 3);
+    const std::size_t count = std::size_t(width) * height;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::size_t first = i * channels;
+        for (std::size_t c = 0; c < written; ++c) {
+            if (unsigned_byte) {
+                // 0.00392, not 1/255: a full byte maps to just under 1.
+                float value = float(pixels[first + c]) * 0.00392f;
+                pixels[first + c] = to_byte(1.0f - std::exp(-value * k));
+            } else {
+                set_float(first + c, 1.0f - std::exp(-get_float(first + c) * k));
+            }
+        }
+    }
+}
+
+void Image::set_unsigned_byte(int flag)
+{
+    if (flag != 0 || !unsigned_byte)
+        return;
+    const std::size_t count = pixels.size();
+    if (count * 4 > max_buffer_bytes) {
+        logger.warning << "Image of " << width << " x " << height
+                       << " pixels is too large for float components in Image::set_unsigned_byte()" << std::endl;
+        return;
+    }
+    std::vector<unsigned char> bytes;
+    bytes.swap(pixels);
+    pixels.resize(count * 4);
+    for (std::size_t i = 0; i < count; ++i)
+        set_float(i, float(bytes[i]) * (1.0f / 255.0f));
+    unsigned_byte = 0;
+    bits_per_pixel = int(channels) * 32;
+}

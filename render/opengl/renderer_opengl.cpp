@@ -1,0 +1,475 @@
+#include "render/opengl/renderer_opengl.h"
+
+#include <cmath>
+
+#include <GL/gl.h>
+#include <GL/glu.h>
+
+#include "core/colors.h"
+#include "core/factory.h"
+#include "core/file_input_text.h"
+#include "core/logger.h"
+#include "platform/base.h"
+#include "render/batch.h"
+#include "render/opengl/gl_extensions.h"
+#include "render/opengl/texture_opengl.h"
+#include "render/shader.h"
+#include "render/texture.h"
+#include "scene/camera.h"
+#include "scene/controller.h"
+#include "scene/primitive.h"
+
+int default_anisotropy = 0;
+
+namespace {
+
+Class_registration<Renderer, Renderer_opengl> register_renderer_opengl("opengl");
+
+// Texture::type of a cube map.
+constexpr int TEXTURE_TYPE_CUBE = 3;
+
+bool is_blend_factor(int factor)
+{
+    switch (factor) {
+    case GL_ZERO:
+    case GL_ONE:
+    case GL_SRC_COLOR:
+    case GL_ONE_MINUS_SRC_COLOR:
+    case GL_DST_COLOR:
+    case GL_ONE_MINUS_DST_COLOR:
+    case GL_SRC_ALPHA:
+    case GL_ONE_MINUS_SRC_ALPHA:
+    case GL_DST_ALPHA:
+    case GL_ONE_MINUS_DST_ALPHA:
+    case GL_SRC_ALPHA_SATURATE:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool is_depth_function(int function)
+{
+    return function >= GL_NEVER && function <= GL_ALWAYS;
+}
+
+bool is_cull_face(int face)
+{
+    return face == GL_BACK || face == GL_FRONT || face == GL_FRONT_AND_BACK;
+}
+
+bool is_texture_unit(int unit)
+{
+    return unit >= 0 && unit < Renderer_opengl::TEXTURE_UNITS;
+}
+
+// The box passes every plane of the camera, a plane it touches included.
+// Without a camera there is nothing to cull against.
+bool in_view(const Camera* camera, const Bounding_box& box)
+{
+    if (!camera)
+        return true;
+    const Vector3f& c = box.centre;
+    const Vector3f& h = box.half_extent;
+    for (const Vector4f& p : camera->planes) {
+        float sum = p.x * c.x + p.y * c.y + p.z * c.z + p.w + std::fabs(p.x) * h.x + std::fabs(p.y) * h.y +
+                    std::fabs(p.z) * h.z;
+        if (sum < 0)
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+Renderer_opengl::Renderer_opengl()
+    : bound_textures(TEXTURE_UNITS)
+{
+    // The OpenGL classes of "shader", "batch", "texture_2d" and
+    // "texture_cube" replace the creators of those names here, in that
+    // order, once those classes exist.
+    get_factory<Texture>().creators["texture_2d"] = &create_instance<Texture, Texture_opengl>;
+    get_factory<Texture>().creators["texture_cube"] = &create_instance<Texture, Texture_opengl>;
+
+    COLOR_BUFFER = GL_COLOR_BUFFER_BIT;
+    DEPTH_BUFFER = GL_DEPTH_BUFFER_BIT;
+    BLEND_ZERO = GL_ZERO;
+    BLEND_ONE = GL_ONE;
+    BLEND_SRC_COLOR = GL_SRC_COLOR;
+    BLEND_ONE_MINUS_SRC_COLOR = GL_ONE_MINUS_SRC_COLOR;
+    BLEND_DST_COLOR = GL_DST_COLOR;
+    BLEND_ONE_MINUS_DST_COLOR = GL_ONE_MINUS_DST_COLOR;
+    BLEND_SRC_ALPHA = GL_SRC_ALPHA;
+    BLEND_ONE_MINUS_SRC_ALPHA = GL_ONE_MINUS_SRC_ALPHA;
+    BLEND_DST_ALPHA = GL_DST_ALPHA;
+    BLEND_ONE_MINUS_DST_ALPHA = GL_ONE_MINUS_DST_ALPHA;
+    BLEND_SRC_ALPHA_SATURATE = GL_SRC_ALPHA_SATURATE;
+    BLEND_ADD = GL_FUNC_ADD;
+    BLEND_SUBTRACT = GL_FUNC_SUBTRACT;
+    BLEND_REVERSE_SUBTRACT = GL_FUNC_REVERSE_SUBTRACT;
+    BLEND_MIN = GL_MIN;
+    BLEND_MAX = GL_MAX;
+    DEPTH_NEVER = GL_NEVER;
+    DEPTH_LESS = GL_LESS;
+    DEPTH_EQUAL = GL_EQUAL;
+    DEPTH_LEQUAL = GL_LEQUAL;
+    DEPTH_GREATER = GL_GREATER;
+    DEPTH_NOTEQUAL = GL_NOTEQUAL;
+    DEPTH_GEQUAL = GL_GEQUAL;
+    DEPTH_ALWAYS = GL_ALWAYS;
+    CULL_BACK = GL_BACK;
+    CULL_FRONT = GL_FRONT;
+
+    default_anisotropy = 0;
+}
+
+Renderer_opengl::~Renderer_opengl() = default;
+
+void Renderer_opengl::load(File_input_text& block)
+{
+    default_anisotropy = 0;
+    block.get_int("default_anisotropy", default_anisotropy);
+    if (default_anisotropy < 0) {
+        logger.warning << "Illegal default_anisotropy in Renderer_opengl::load(): " << default_anisotropy
+                       << std::endl;
+        default_anisotropy = 0;
+    }
+}
+
+void Renderer_opengl::init()
+{
+    init_extensions();
+    set_blend(-1, -1, BLEND_ADD);
+    set_depth_test(DEPTH_LEQUAL);
+    set_cull_face(CULL_BACK);
+    glEnable(GL_SCISSOR_TEST);
+    glClearColor(0, 0, 0, 1);
+}
+
+void Renderer_opengl::close()
+{
+}
+
+void Renderer_opengl::render(const std::vector<Primitive*>& objects, const std::vector<Primitive*>& lights,
+                             Background* /*background*/)
+{
+    reset_state();
+    set_color(COLOR_BLACK);
+
+    // Depth pass: no program is current, so this writes black and depth.
+    for (Primitive* object : objects) {
+        if (object && object->batch && in_view(camera, object->bounding_box))
+            object->batch->draw_positions();
+    }
+
+    const auto& shaders = get_factory<Shader>().objects;
+    Shader* shader = shaders.empty() ? nullptr : shaders.begin()->second;
+    if (!shader)
+        return;
+
+    // With the depth test still less-or-equal, each light pass adds only to
+    // the surfaces that won the depth pass.
+    set_blend(BLEND_ONE, BLEND_ONE, BLEND_ADD);
+    set_shader(shader);
+    shader->apply_global_constants();
+    shader->apply_shader_constants();
+    for (Primitive* light : lights) {
+        if (!light)
+            continue;
+        shader->apply_light_constants(light);
+        for (Primitive* object : objects) {
+            if (!object || !object->batch || !in_view(camera, object->bounding_box))
+                continue;
+            // An object without material is drawn with the material
+            // constants that are current.
+            if (object->material)
+                shader->apply_material_constants(object->material);
+            object->batch->draw();
+        }
+    }
+}
+
+void Renderer_opengl::resize(int x, int y, int width, int height)
+{
+    if (width < 0 || height < 0) {
+        logger.warning << "Illegal size in Renderer_opengl::resize(): " << width << " x " << height << std::endl;
+        return;
+    }
+    view_width = width;
+    view_height = height;
+    glViewport(x, y, width, height);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    double aspect = width > 0 && height > 0 ? double(width) / double(height) : 1.0;
+    gluPerspective(45, aspect, 0.15f, 500000);
+    set_clip_rect(x, y, width, height);
+}
+
+void Renderer_opengl::set_clip_rect(int x, int y, int width, int height)
+{
+    set_scissor(x, y, width, height);
+}
+
+void Renderer_opengl::set_camera(Camera* new_camera)
+{
+    camera = new_camera;
+    glMatrixMode(GL_MODELVIEW);
+    if (new_camera)
+        glLoadMatrixf(new_camera->view_matrix.m);
+    else
+        glLoadIdentity();
+}
+
+void Renderer_opengl::set_camera_orientation(Camera* new_camera)
+{
+    camera = new_camera;
+    Matrix4x4f rotation = Matrix4x4f::identity();
+    if (new_camera && new_camera->controller) {
+        const Matrix3x3f& orientation = new_camera->controller->orientation;
+        for (int column = 0; column < 3; ++column) {
+            for (int row = 0; row < 3; ++row)
+                rotation.m[4 * column + row] = orientation.m[3 * column + row];
+        }
+    }
+    glMatrixMode(GL_MODELVIEW);
+    glLoadMatrixf(rotation.m);
+}
+
+void Renderer_opengl::clear(int bits)
+{
+    glClear(GLbitfield(bits));
+}
+
+void Renderer_opengl::begin_2d(int width, int height)
+{
+    // glOrtho refuses an empty range and leaves an error behind; a side of
+    // at least 1 keeps the matrix defined.
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    glOrtho(0, width > 0 ? width : 1, 0, height > 0 ? height : 1, 1, 10);
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    glTranslatef(0, 0, -5);
+}
+
+void Renderer_opengl::end_2d()
+{
+    glPopMatrix();
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+}
+
+bool Renderer_opengl::select_texture_unit(int unit, const char* caller)
+{
+    if (gl_ext::glActiveTextureARB) {
+        gl_ext::glActiveTextureARB(GLenum(GL_TEXTURE0_ARB + unit));
+        return true;
+    }
+    // Without multitexture unit 0 is the only unit, and always active.
+    if (unit == 0)
+        return true;
+    logger.warning << "No multitexture for texture unit in " << caller << ": " << unit << std::endl;
+    return false;
+}
+
+void Renderer_opengl::bind_texture(int unit, Texture* texture)
+{
+    if (!texture) {
+        disable_texture_unit(unit);
+        return;
+    }
+    if (!is_texture_unit(unit)) {
+        logger.warning << "Illegal texture unit in Renderer_opengl::bind_texture(): " << unit << std::endl;
+        return;
+    }
+    int target = texture->type == TEXTURE_TYPE_CUBE ? GL_TEXTURE_CUBE_MAP_ARB : GL_TEXTURE_2D;
+    if (texture->handle == 0) {
+        // The upload binds its new texture on the active unit: make that the
+        // unit being bound, and forget what the cache knew of it, so the
+        // bind below always reaches OpenGL and the entry is true afterwards.
+        if (!select_texture_unit(unit, "Renderer_opengl::bind_texture()"))
+            return;
+        texture->upload();
+        bound_textures[unit] = Bound_texture();
+    }
+    bind_on_unit(unit, target, int(texture->handle), "Renderer_opengl::bind_texture()");
+}
+
+void Renderer_opengl::bind_texture_handle(int unit, int handle)
+{
+    bind_on_unit(unit, GL_TEXTURE_2D, handle, "Renderer_opengl::bind_texture_handle()");
+}
+
+void Renderer_opengl::bind_texture_target(int unit, int target, int handle)
+{
+    bind_on_unit(unit, target, handle, "Renderer_opengl::bind_texture_target()");
+}
+
+void Renderer_opengl::bind_on_unit(int unit, int target, int handle, const char* caller)
+{
+    if (!is_texture_unit(unit)) {
+        logger.warning << "Illegal texture unit in " << caller << ": " << unit << std::endl;
+        return;
+    }
+    if (handle < 0) {
+        logger.warning << "Illegal texture handle in " << caller << ": " << handle << std::endl;
+        return;
+    }
+    Bound_texture& bound = bound_textures[unit];
+    if (bound.handle == handle && bound.target == target)
+        return;
+    if (!select_texture_unit(unit, caller))
+        return;
+    glBindTexture(GLenum(target), GLuint(handle));
+    bound.target = target;
+    bound.handle = handle;
+}
+
+void Renderer_opengl::disable_texture_unit(int unit)
+{
+    if (!is_texture_unit(unit)) {
+        logger.warning << "Illegal texture unit in Renderer_opengl::disable_texture_unit(): " << unit << std::endl;
+        return;
+    }
+    Bound_texture& bound = bound_textures[unit];
+    if (bound.handle < 0)
+        return;
+    if (!select_texture_unit(unit, "Renderer_opengl::disable_texture_unit()"))
+        return;
+    // The texture stays bound in OpenGL; only the cache forgets it, so the
+    // next bind of the same handle binds again.
+    glDisable(GLenum(bound.target));
+    bound = Bound_texture();
+}
+
+void Renderer_opengl::disable_texture_units()
+{
+    for (int unit = 0; unit < TEXTURE_UNITS; ++unit)
+        disable_texture_unit(unit);
+}
+
+void Renderer_opengl::set_shader(Shader* shader)
+{
+    int program = shader ? shader->program : 0;
+    if (program == current_program)
+        return;
+    if (!gl_ext::glUseProgramObjectARB) {
+        logger.warning << "No shader objects in Renderer_opengl::set_shader(): " << program << std::endl;
+        return;
+    }
+    gl_ext::glUseProgramObjectARB(GLhandleARB(program));
+    current_program = program;
+}
+
+void Renderer_opengl::set_cull_face(int face)
+{
+    if (face == current_cull_face)
+        return;
+    if (face == -1) {
+        glDisable(GL_CULL_FACE);
+    } else {
+        if (!is_cull_face(face)) {
+            logger.warning << "Illegal cull face in Renderer_opengl::set_cull_face(): " << face << std::endl;
+            return;
+        }
+        if (current_cull_face == -1)
+            glEnable(GL_CULL_FACE);
+        glCullFace(GLenum(face));
+    }
+    current_cull_face = face;
+}
+
+void Renderer_opengl::set_depth_test(int function)
+{
+    if (function == current_depth_func)
+        return;
+    if (function == -1) {
+        glDisable(GL_DEPTH_TEST);
+    } else {
+        if (!is_depth_function(function)) {
+            logger.warning << "Illegal depth function in Renderer_opengl::set_depth_test(): " << function
+                           << std::endl;
+            return;
+        }
+        if (current_depth_func == -1)
+            glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GLenum(function));
+    }
+    current_depth_func = function;
+}
+
+void Renderer_opengl::set_blend(int source, int destination, int equation)
+{
+    if (source == -1) {
+        if (current_blend_src != -1) {
+            glDisable(GL_BLEND);
+            // The destination stays cached; the next enable compares with
+            // a source of -1 and so always sets the factors again.
+            current_blend_src = -1;
+        }
+        return;
+    }
+    if (!is_blend_factor(source) || !is_blend_factor(destination)) {
+        logger.warning << "Illegal blend factors in Renderer_opengl::set_blend(): " << source << ", "
+                       << destination << std::endl;
+        return;
+    }
+    // The equation stays OpenGL's default, GL_FUNC_ADD.
+    if (equation != BLEND_ADD)
+        logger.warning << "Unsupported blend equation in Renderer_opengl::set_blend(): " << equation << std::endl;
+    if (current_blend_src == -1)
+        glEnable(GL_BLEND);
+    if (source == current_blend_src && destination == current_blend_dst)
+        return;
+    current_blend_src = source;
+    current_blend_dst = destination;
+    glBlendFunc(GLenum(source), GLenum(destination));
+}
+
+void Renderer_opengl::set_scissor(int x, int y, int width, int height)
+{
+    glScissor(x, y, width, height);
+}
+
+void Renderer_opengl::set_color(const Vector3f& color)
+{
+    glColor3f(color.x, color.y, color.z);
+}
+
+void Renderer_opengl::reset_state()
+{
+    set_blend(-1, -1, BLEND_ADD);
+    set_depth_test(DEPTH_LEQUAL);
+    disable_texture_units();
+    set_shader(nullptr);
+}
+
+void Renderer_opengl::draw_lines()
+{
+    int width = Base::instance ? Base::instance->width : view_width;
+    int height = Base::instance ? Base::instance->height : view_height;
+
+    set_scissor(0, 0, width, height);
+    reset_state();
+    // The lines neither test nor write depth.
+    set_depth_test(-1);
+
+    set_color(COLOR_GREEN);
+    glBegin(GL_LINES);
+    for (const Vector3f& p : lines)
+        glVertex3f(p.x, p.y, p.z);
+    glEnd();
+
+    begin_2d(width, height);
+    set_color(COLOR_RED);
+    glBegin(GL_LINES);
+    for (const Vector2f& p : lines_2d)
+        glVertex2f(p.x, p.y);
+    glEnd();
+    end_2d();
+
+    Renderer::draw_lines();
+}
