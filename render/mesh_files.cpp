@@ -120,10 +120,15 @@ bool parse_float(const std::string& token, float& value)
 }
 
 // A token as the log shows it: long ones cut short.
-std::string quoted(const std::string& token)
+std::string shortened(const std::string& token)
 {
     const std::size_t longest = 32;
-    return "'" + (token.size() > longest ? token.substr(0, longest) + "..." : token) + "'";
+    return token.size() > longest ? token.substr(0, longest) + "..." : token;
+}
+
+std::string quoted(const std::string& token)
+{
+    return "'" + shortened(token) + "'";
 }
 
 std::string range_text(const std::string& what, const std::string& token, std::uint64_t max)
@@ -187,8 +192,9 @@ bool Batch::read_mesh(std::istream& in, const std::string& name)
                 !read_count(in, "format offset", 0xFFFFFFFFu, offset, fault, stop))
                 break;
             if (offset + size > max_vertex_elements) {
-                fault = "format " + word + " " + std::to_string(size) + " " + std::to_string(offset) +
-                        " ends past the " + std::to_string(max_vertex_elements) + " floats a vertex can hold";
+                fault = "format " + shortened(word) + " " + std::to_string(size) + " " +
+                        std::to_string(offset) + " ends past the " + std::to_string(max_vertex_elements) +
+                        " floats a vertex can hold";
                 break;
             }
             // A missing index is 0; the element still counts.
@@ -232,7 +238,8 @@ bool Batch::read_mesh(std::istream& in, const std::string& name)
                 if (!(in >> token))
                     fault = "the indices end after " + std::to_string(i) + " of " + std::to_string(count);
                 else if (parse_unsigned(token, 0xFFFF, value) != Number::read)
-                    fault = "index " + std::to_string(i) + " " + quoted(token) + " is not a number from 0 to 65535";
+                    fault = "index " + std::to_string(i) + " " + quoted(token) +
+                            " is not a number from 0 to 65535";
                 else
                     read.indices.push_back(std::uint16_t(value));
             }

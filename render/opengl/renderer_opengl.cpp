@@ -11,6 +11,7 @@
 #include "core/logger.h"
 #include "platform/base.h"
 #include "render/batch.h"
+#include "render/opengl/batch_opengl.h"
 #include "render/opengl/gl_extensions.h"
 #include "render/opengl/texture_opengl.h"
 #include "render/shader.h"
@@ -85,9 +86,9 @@ bool in_view(const Camera* camera, const Bounding_box& box)
 Renderer_opengl::Renderer_opengl()
     : bound_textures(TEXTURE_UNITS)
 {
-    // The OpenGL classes of "shader", "batch", "texture_2d" and
-    // "texture_cube" replace the creators of those names here, in that
-    // order, once those classes exist.
+    // Every shader, batch and texture made from now on is of its OpenGL
+    // class; the OpenGL shader class replaces "shader" first, once it exists.
+    get_factory<Batch>().creators["batch"] = &create_instance<Batch, Batch_opengl>;
     get_factory<Texture>().creators["texture_2d"] = &create_instance<Texture, Texture_opengl>;
     get_factory<Texture>().creators["texture_cube"] = &create_instance<Texture, Texture_opengl>;
 

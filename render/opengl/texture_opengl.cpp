@@ -27,7 +27,7 @@ struct Pixel_layout {
     GLenum component_type = 0;
 };
 
-// Extensions the upload asks for that the loader does not track.
+// What the driver takes, beyond the flags of the extension loader.
 struct Upload_support {
     bool float_textures = false;
     bool any_size = false;

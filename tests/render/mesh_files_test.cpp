@@ -191,7 +191,8 @@ TEST(Mesh_text, format_words_and_sets)
 
 TEST(Mesh_text, rejected_files_leave_the_batch_cleared)
 {
-    const std::string triangle = "format vertex 3 0 0\nnum_vertices 3\nnum_indices 3\nvertices 0 0 0 1 0 0 0 1 0\n";
+    const std::string triangle =
+        "format vertex 3 0 0\nnum_vertices 3\nnum_indices 3\nvertices 0 0 0 1 0 0 0 1 0\n";
     struct Case {
         std::string text;
         const char* fault;
@@ -217,7 +218,8 @@ TEST(Mesh_text, rejected_files_leave_the_batch_cleared)
         {"format vertex 4294967296 0 0", "format size '4294967296' is outside 0 to 4294967295"},
         {"format vertex 3 0 0 num_vertices 1 vertices 0 0 0 num_vertices 2",
          "the vertex array holds 3 floats, not num_vertices x vertex_elements = 6"},
-        {"format vertex 3 0 0 num_vertices 1", "the vertex array holds 0 floats, not num_vertices x vertex_elements = 3"},
+        {"format vertex 3 0 0 num_vertices 1",
+         "the vertex array holds 0 floats, not num_vertices x vertex_elements = 3"},
     };
     for (const Case& c : cases) {
         Log_capture log;
@@ -428,7 +430,8 @@ TEST(Mesh_bin, rejected_files_leave_the_batch_cleared)
         {example.substr(0, 137), "6 indices need 12 bytes, the file holds 11 more"},
         {make_bin(bad_index), "index 4 at position 5 is not below the vertex count 4"},
         {make_bin(outside), "element texcoord size 2 offset 4 index 0 ends past a vertex of 5 floats"},
-        {make_bin(far_outside), "element texcoord size 2 offset 4294967295 index 0 ends past a vertex of 5 floats"},
+        {make_bin(far_outside),
+         "element texcoord size 2 offset 4294967295 index 0 ends past a vertex of 5 floats"},
     };
     for (const Case& c : cases) {
         Log_capture log;

@@ -10,11 +10,13 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "core/factory.h"
 #include "core/file_input_text.h"
 #include "render/batch.h"
+#include "render/opengl/batch_opengl.h"
 #include "render/opengl/gl_extensions.h"
 #include "render/shader.h"
 #include "render/texture.h"
@@ -149,6 +151,19 @@ TEST(Renderer_opengl_setup, registered_as_opengl_with_the_opengl_constants)
     ASSERT_EQ(opengl.bound_textures.size(), 8u);
     for (const auto& bound : opengl.bound_textures)
         EXPECT_EQ(bound.handle, -1);
+}
+
+TEST(Renderer_opengl_setup, batches_made_after_the_renderer_are_opengl_batches)
+{
+    auto& creators = get_factory<Batch>().creators;
+    // As static initialisation leaves it.
+    creators["batch"] = &create_instance<Batch, Batch>;
+    std::unique_ptr<Batch> before(get_factory<Batch>().create_class("batch"));
+    Renderer_opengl renderer;
+    std::unique_ptr<Batch> after(get_factory<Batch>().create_class("batch"));
+    ASSERT_NE(after, nullptr);
+    EXPECT_EQ(typeid(*after), typeid(Batch_opengl));
+    EXPECT_EQ(typeid(*before), typeid(Batch));
 }
 
 TEST(Renderer_opengl_setup, load_reads_default_anisotropy)
