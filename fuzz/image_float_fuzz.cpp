@@ -2,52 +2,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/colors.h"
 #include "core/logger.h"
+#include "fuzz/image_checks.h"
 #include "render/image.h"
-
-namespace {
-
-// The layout fields agree with each other and with the buffer.
-void check_layout(const Image& image)
-{
-    static const unsigned format_channels[] = {0, 3, 4, 1};
-    if (image.format < 0 || image.format > 3 || image.channels != format_channels[image.format])
-        __builtin_trap();
-    if (image.bits_per_pixel != image.channels * (image.unsigned_byte ? 8 : 32))
-        __builtin_trap();
-    if (image.pixels.size() != image.buffer_size() || image.pixels.size() > Image::max_buffer_bytes)
-        __builtin_trap();
-    if (image.width_mask != int(image.width) - 1 || image.height_mask != int(image.height) - 1)
-        __builtin_trap();
-}
-
-// Every operation that reads or writes the pixels, each followed by the
-// layout check; the sanitizers catch any access outside the buffer.
-void run_operations(Image& image)
-{
-    std::vector<unsigned char> before = image.pixels;
-    image.flip_vertical();
-    image.flip_vertical();
-    if (image.pixels != before)
-        __builtin_trap();
-    check_layout(image);
-
-    if (image.pixels.size() > (std::size_t(1) << 20))
-        return;
-    // File floats may be NaN or infinite; exposure must still stay defined.
-    image.apply_exposure(1.5f);
-    image.fill(COLOR_ORANGE);
-    if (!image.pixels.empty() && !image.unsigned_byte && image.get_float(1) != 0.5f)
-        __builtin_trap();
-    image.fill_grid();
-    image.set_unsigned_byte(0);
-    image.apply_exposure(-1.0f);
-    image.flip_vertical();
-    check_layout(image);
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fstream>
 
+#include "core/byte_reader.h"
 #include "core/colors.h"
 #include "core/factory.h"
 #include "core/logger.h"
@@ -13,85 +14,6 @@
 namespace {
 
 Class_registration<Image, Image> image_registration("image");
-
-// Bounds-checked little-endian reads over a byte range. A read past the end
-// fails, leaves `ok` false and reads as zeros; every later read fails too,
-// so a reader can test `ok` once after a run of reads.
-struct Byte_reader {
-    const unsigned char* p;
-    std::size_t left;
-    bool ok = true;
-
-    Byte_reader(const unsigned char* data, std::size_t size) : p(data), left(data ? size : 0) {}
-
-    void fail()
-    {
-        ok = false;
-        left = 0;
-    }
-    unsigned u8()
-    {
-        if (left < 1) {
-            fail();
-            return 0;
-        }
-        unsigned v = p[0];
-        p += 1;
-        left -= 1;
-        return v;
-    }
-    unsigned u16()
-    {
-        if (left < 2) {
-            fail();
-            return 0;
-        }
-        unsigned v = unsigned(p[0]) | unsigned(p[1]) << 8;
-        p += 2;
-        left -= 2;
-        return v;
-    }
-    // The checked read: all `count` bytes or a failure with `destination`
-    // zeroed.
-    void read_bytes(unsigned char* destination, std::size_t count)
-    {
-        if (left < count) {
-            fail();
-            std::memset(destination, 0, count);
-            return;
-        }
-        std::memcpy(destination, p, count);
-        p += count;
-        left -= count;
-    }
-    // Skips are not failures: a header field past the end of a short file
-    // reads as zero and the data reads that follow fail.
-    void skip(std::size_t count)
-    {
-        count = std::min(count, left);
-        p += count;
-        left -= count;
-    }
-    // One line up to a line feed, which is consumed and not stored. A line
-    // longer than 255 characters, or no line at all at the end of the data,
-    // fails.
-    bool line(std::string& text)
-    {
-        if (!ok || left == 0) {
-            fail();
-            return false;
-        }
-        const void* end = std::memchr(p, '\n', left);
-        std::size_t length = end ? std::size_t(static_cast<const unsigned char*>(end) - p) : left;
-        if (length > 255) {
-            fail();
-            return false;
-        }
-        text.assign(reinterpret_cast<const char*>(p), length);
-        skip(end ? length + 1 : length);
-        return true;
-    }
-};
 
 // Float to byte component: value x 255 truncated toward zero, clamped so
 // that out-of-range colours and NaN give a defined byte.

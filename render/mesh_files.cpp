@@ -10,56 +10,11 @@
 #include <sstream>
 #include <sys/stat.h>
 
+#include "core/byte_reader.h"
 #include "core/logger.h"
 #include "render/batch.h"
 
 namespace {
-
-// Bounds-checked little-endian reads over a byte range. Every read past
-// the end fails and leaves `ok` false; nothing is read out of range.
-struct Byte_reader {
-    const unsigned char* p;
-    std::size_t left;
-    bool ok = true;
-
-    Byte_reader(const unsigned char* data, std::size_t size) : p(data), left(data ? size : 0) {}
-
-    void fail()
-    {
-        ok = false;
-        left = 0;
-    }
-    std::uint32_t u16()
-    {
-        if (left < 2) {
-            fail();
-            return 0;
-        }
-        std::uint32_t v = std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8;
-        p += 2;
-        left -= 2;
-        return v;
-    }
-    std::uint32_t u32()
-    {
-        if (left < 4) {
-            fail();
-            return 0;
-        }
-        std::uint32_t v = std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
-                          std::uint32_t(p[3]) << 24;
-        p += 4;
-        left -= 4;
-        return v;
-    }
-    float f32()
-    {
-        std::uint32_t bits = u32();
-        float v;
-        std::memcpy(&v, &bits, sizeof v);
-        return v;
-    }
-};
 
 void put_u16(std::string& out, std::uint32_t v)
 {
