@@ -40,7 +40,8 @@ for target in "$root"/build/fuzz/fuzz/*_fuzz; do
     rm -rf "$work"
     mkdir -p "$work/corpus"
     # New inputs go to the scratch corpus; the committed seeds are only read.
-    (cd "$work" && "$target" -max_total_time="$fuzz_seconds" -timeout=10 -rss_limit_mb=2048 \
+    # No reader may ask for one allocation above 512 MiB, whatever the input.
+    (cd "$work" && "$target" -max_total_time="$fuzz_seconds" -timeout=10 -rss_limit_mb=2048 -malloc_limit_mb=512 \
         -max_len=65536 -print_final_stats=1 corpus "$seeds" >fuzz.log 2>&1) &
     pids+=($!)
     names+=("$name")

@@ -45,7 +45,11 @@ wait_for_line() {
 # timeout, which passes signals on) and window (the named X window).
 start_program() {
     rm -f "$work/log.txt" "$work/test_scene_frames.txt"
-    timeout -s KILL 60 "$work/vorlane_test_program" &
+    # --foreground: a signal sent to timeout reaches the program once, not
+    # a second time through the process group. Under the sanitizers SDL's
+    # handler is reinstalled only after it runs, and a second SIGTERM in
+    # between would end the program by default action.
+    timeout --foreground -s KILL 60 "$work/vorlane_test_program" &
     pid=$!
     window=
     if ! wait_for_line "$work/log.txt" "(+) Test scene: first frame" 30; then

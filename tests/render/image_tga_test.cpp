@@ -1,0 +1,275 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "render/image.h"
+#include "tests/render/image_fixtures.h"
+#include "tests/test_support.h"
+
+namespace {
+
+bool load_tga(Image& image, const std::string& file)
+{
+    return image.load_from_memory(reinterpret_cast<const unsigned char*>(file.data()), file.size());
+}
+
+// --- TGA files that load -------------------------------------------------
+
+struct Tga_case {
+    const char* name;
+    Tga tga;
+    unsigned width, height;
+    int format, channels, bits_per_pixel, alpha_bits;
+    Bytes pixels;  // row 0 first, as the image holds them
+};
+
+// Rows in the files run bottom-up and pixels are blue, green, red.
+const Tga_case tga_cases[] = {
+    {"24-bit 2x2: rows reversed, blue and red exchanged",
+     {2, 2, 2, 24, 0, 0, "", {11, 12, 13, 21, 22, 23, 31, 32, 33, 41, 42, 43}},
+     2, 2, 1, 3, 24, 0,
+     {33, 32, 31, 43, 42, 41, 13, 12, 11, 23, 22, 21}},
+    {"32-bit with alpha 8: fourth byte stays",
+     {1, 2, 2, 32, 8, 0, "", {1, 2, 3, 4, 5, 6, 7, 8}},
+     1, 2, 2, 4, 32, 8,
+     {7, 6, 5, 8, 3, 2, 1, 4}},
+    {"32-bit with alpha 0 is still RGBA",
+     {1, 1, 2, 32, 0, 0, "", {1, 2, 3, 4}},
+     1, 1, 2, 4, 32, 0,
+     {3, 2, 1, 4}},
+    {"top-left origin bit is not consulted",
+     {1, 2, 2, 32, 0x28, 0, "", {1, 2, 3, 4, 5, 6, 7, 8}},
+     1, 2, 2, 4, 32, 8,
+     {7, 6, 5, 8, 3, 2, 1, 4}},
+    {"image ID is skipped, colour-map type 2 accepted",
+     {1, 1, 2, 24, 0, 2, "hello", {1, 2, 3}},
+     1, 1, 1, 3, 24, 0,
+     {3, 2, 1}},
+    {"run packet of 3 then raw packet of 1",
+     {2, 2, 10, 24, 0, 0, "", {0x82, 1, 2, 3, 0x00, 7, 8, 9}},
+     2, 2, 1, 3, 24, 0,
+     {3, 2, 1, 9, 8, 7, 3, 2, 1, 3, 2, 1}},
+    {"one run of 128 fills 16x8",
+     {16, 8, 10, 24, 0, 0, "", {0xFF, 1, 2, 3}},
+     16, 8, 1, 3, 24, 0,
+     [] { Bytes all; for (int i = 0; i < 128; ++i) all.insert(all.end(), {3, 2, 1}); return all; }()},
+    {"raw packet past the last pixel: surplus dropped",
+     {1, 2, 10, 24, 0, 0, "", {0x02, 1, 2, 3, 4, 5, 6, 7, 8, 9}},
+     1, 2, 1, 3, 24, 0,
+     {6, 5, 4, 3, 2, 1}},
+    {"run packet past the last pixel: surplus dropped",
+     {3, 1, 10, 24, 0, 0, "", {0x80, 1, 2, 3, 0x85, 4, 5, 6}},
+     3, 1, 1, 3, 24, 0,
+     {3, 2, 1, 6, 5, 4, 6, 5, 4}},
+    {"32-bit run-length",
+     {1, 2, 10, 32, 8, 0, "", {0x81, 1, 2, 3, 4}},
+     1, 2, 2, 4, 32, 8,
+     {3, 2, 1, 4, 3, 2, 1, 4}},
+    {"grey keeps one channel",
+     {2, 2, 3, 8, 0, 0, "", {1, 2, 3, 4}},
+     2, 2, 3, 1, 8, 0,
+     {3, 4, 1, 2}},
+    {"grey run-length",
+     {3, 1, 11, 8, 0, 0, "", {0x81, 9, 0x00, 5}},
+     3, 1, 3, 1, 8, 0,
+     {9, 9, 5}},
+    {"16-bit 5-5-5 widened to RGB",
+     // 0x7C00 red, 0x03E0 green, 0x001F blue, 0x8421 one step of each with the top bit
+     {4, 1, 2, 16, 0, 0, "", {0x00, 0x7C, 0xE0, 0x03, 0x1F, 0x00, 0x21, 0x84}},
+     4, 1, 1, 3, 24, 0,
+     {255, 0, 0, 0, 255, 0, 0, 0, 255, 8, 8, 8}},
+    {"16-bit run-length",
+     {2, 1, 10, 16, 0, 0, "", {0x81, 0x10, 0x42}},
+     2, 1, 1, 3, 24, 0,
+     {132, 132, 132, 132, 132, 132}},
+    {"0x0 uncompressed", {0, 0, 2, 24, 0, 0, "", {}}, 0, 0, 1, 3, 24, 0, {}},
+    {"0x0 run-length", {0, 0, 10, 24, 0, 0, "", {}}, 0, 0, 1, 3, 24, 0, {}},
+    {"width 0 with a large height", {0, 65535, 2, 24, 0, 0, "", {}}, 0, 65535, 1, 3, 24, 0, {}},
+};
+
+TEST(Image_tga, decodes_the_supported_forms)
+{
+    for (const auto& c : tga_cases) {
+        SCOPED_TRACE(c.name);
+        Image image;
+        ASSERT_TRUE(load_tga(image, make_tga(c.tga)));
+        EXPECT_EQ(image.width, c.width);
+        EXPECT_EQ(image.height, c.height);
+        EXPECT_EQ(image.format, c.format);
+        EXPECT_EQ(image.channels, c.channels);
+        EXPECT_EQ(image.bits_per_pixel, c.bits_per_pixel);
+        EXPECT_EQ(image.alpha_bits, c.alpha_bits);
+        EXPECT_EQ(image.unsigned_byte, 1);
+        EXPECT_EQ(image.pixels, c.pixels);
+        expect_consistent(image);
+    }
+}
+
+TEST(Image_tga, file_wrapper_logs_the_load_line_only)
+{
+    write_file("wall.tga", make_tga(2, 2, 2, {11, 12, 13, 21, 22, 23, 31, 32, 33, 41, 42, 43}));
+    Log_capture log;
+    Image image;
+    ASSERT_TRUE(image.load_from_file("wall.tga"));
+    EXPECT_EQ(image.pixels, (Bytes{33, 32, 31, 43, 42, 41, 13, 12, 11, 23, 22, 21}));
+    EXPECT_EQ(image.width_mask, 1);
+    EXPECT_EQ(image.height_mask, 1);
+    EXPECT_EQ(log.text(), "(+) Load wall.tga in Image::load_from_file()\n");
+}
+
+// --- TGA files that fail -------------------------------------------------
+
+enum class After { grid, blank, empty };
+
+struct Tga_failure {
+    const char* name;
+    std::string file;
+    After after;
+    const char* log;
+};
+
+std::string with_color_map_type(unsigned color_map_type)
+{
+    Tga tga;
+    tga.width = 2;
+    tga.height = 2;
+    tga.color_map_type = color_map_type;
+    tga.data = Bytes(12, 1);
+    return make_tga(tga);
+}
+
+std::string with(unsigned type, unsigned depth, unsigned descriptor, unsigned width, unsigned height, Bytes data)
+{
+    Tga tga;
+    tga.width = width;
+    tga.height = height;
+    tga.type = type;
+    tga.depth = depth;
+    tga.descriptor = descriptor;
+    tga.data = std::move(data);
+    return make_tga(tga);
+}
+
+const char* const truncated = "(!) TGA file is truncated in Image::load_from_memory()\n";
+
+const Tga_failure tga_failures[] = {
+    {"colour-map type 1", with_color_map_type(1), After::grid,
+     "(!) Colour-mapped TGA images are not supported in Image::load_from_memory()\n"},
+    {"colour-mapped image type", with(1, 8, 0, 2, 2, Bytes(4, 0)), After::empty,
+     "(!) TGA image type 1 is not supported in Image::load_from_memory()\n"},
+    {"black-and-white run-length type", with(9, 8, 0, 2, 2, Bytes(4, 0)), After::empty,
+     "(!) TGA image type 9 is not supported in Image::load_from_memory()\n"},
+    {"empty file: the type reads as 0", "", After::empty,
+     "(!) TGA image type 0 is not supported in Image::load_from_memory()\n"},
+    {"depth 15", with(2, 15, 0, 2, 2, Bytes(8, 0)), After::grid,
+     "(!) TGA pixel depth 15 is not supported for image type 2 in Image::load_from_memory()\n"},
+    {"8-bit true colour", with(2, 8, 0, 2, 2, Bytes(4, 0)), After::grid,
+     "(!) TGA pixel depth 8 is not supported for image type 2 in Image::load_from_memory()\n"},
+    {"16-bit grey", with(3, 16, 0, 2, 2, Bytes(8, 0)), After::grid,
+     "(!) TGA pixel depth 16 is not supported for image type 3 in Image::load_from_memory()\n"},
+    {"three bytes 0, 0, 2: the depth reads as 0", std::string("\0\0\2", 3), After::grid,
+     "(!) TGA pixel depth 0 is not supported for image type 2 in Image::load_from_memory()\n"},
+    {"alpha bits 1", with(2, 24, 1, 2, 2, Bytes(12, 9)), After::blank,
+     "(!) TGA alpha bits 1 are not supported in Image::load_from_memory()\n"},
+    {"header cut after the depth", with(2, 24, 0, 2, 2, {}).substr(0, 17), After::grid, truncated},
+    {"raw data one byte short", with(2, 24, 0, 2, 2, Bytes(11, 9)), After::grid, truncated},
+    {"raw size far past the file", with(2, 32, 8, 4000, 4000, Bytes(16, 9)), After::grid, truncated},
+    {"run-length with no packets", with(10, 24, 0, 2, 2, {}), After::grid, truncated},
+    {"run packet without its value", with(10, 24, 0, 2, 2, {0x83, 1, 2}), After::grid, truncated},
+    {"raw packet cut short", with(10, 24, 0, 2, 2, {0x03, 1, 2, 3, 4, 5, 6}), After::grid, truncated},
+    {"packets end before the last pixel", with(10, 24, 0, 2, 2, {0x82, 1, 2, 3}), After::grid, truncated},
+    {"run-length count past what the packets can cover",
+     with(10, 24, 0, 8000, 8000, {0xFF, 1, 2, 3, 0xFF, 1, 2, 3}), After::grid, truncated},
+    {"buffer past the size limit",
+     with(10, 32, 8, 65535, 65535, Bytes(1 << 16, 0xFF)), After::grid,
+     "(!) TGA image of 65535 x 65535 pixels is too large in Image::load_from_memory()\n"},
+};
+
+TEST(Image_tga_failure, each_failure_leaves_its_image_and_one_warning)
+{
+    for (const auto& c : tga_failures) {
+        SCOPED_TRACE(c.name);
+        Log_capture log;
+        Image image;
+        EXPECT_FALSE(load_tga(image, c.file));
+        switch (c.after) {
+        case After::grid:
+            EXPECT_TRUE(is_grid(image));
+            expect_default_size(image);
+            break;
+        case After::blank:
+            expect_default_size(image);
+            EXPECT_TRUE(all_zero(image));
+            break;
+        case After::empty:
+            EXPECT_TRUE(image.pixels.empty());
+            EXPECT_EQ(image.width, 0u);
+            EXPECT_EQ(image.height, 0u);
+            EXPECT_EQ(image.format, 0);
+            EXPECT_EQ(image.channels, 0);
+            break;
+        }
+        expect_consistent(image);
+        EXPECT_EQ(log.text(), c.log);
+    }
+}
+
+TEST(Image_tga_failure, grid_has_white_row_and_column_zero)
+{
+    Image image;
+    EXPECT_FALSE(load_tga(image, with_color_map_type(1)));
+    EXPECT_EQ(pixel(image, 0, 0), white);
+    EXPECT_EQ(pixel(image, 63, 0), white);
+    EXPECT_EQ(pixel(image, 0, 63), white);
+    EXPECT_EQ(pixel(image, 5, 7), orange);
+    EXPECT_EQ(pixel(image, 63, 63), orange);
+}
+
+TEST(Image_tga_failure, missing_file_gives_the_grid)
+{
+    Log_capture log;
+    Image image;
+    EXPECT_FALSE(image.load_from_file("missing.tga"));
+    EXPECT_TRUE(is_grid(image));
+    // A directory opens as a stream but reads nothing.
+    EXPECT_FALSE(image.load_from_file("."));
+    EXPECT_TRUE(is_grid(image));
+    EXPECT_EQ(log.text(),
+              "(+) Load missing.tga in Image::load_from_file()\n"
+              "(!) Unable to open missing.tga in Image::load_from_file()\n"
+              "(+) Load . in Image::load_from_file()\n"
+              "(!) Unable to open . in Image::load_from_file()\n");
+}
+
+TEST(Image_tga_failure, truncated_file_does_not_spoil_the_next_load)
+{
+    std::string good = make_tga(1, 2, 2, {1, 2, 3, 4, 5, 6});
+    write_file("cut.tga", good.substr(0, good.size() - 1));
+    write_file("good.tga", good);
+    Log_capture log;
+    Image image;
+    EXPECT_FALSE(image.load_from_file("cut.tga"));
+    EXPECT_TRUE(is_grid(image));
+    ASSERT_TRUE(image.load_from_file("good.tga"));
+    EXPECT_EQ(image.width, 1u);
+    EXPECT_EQ(image.height, 2u);
+    EXPECT_EQ(image.pixels, (Bytes{6, 5, 4, 3, 2, 1}));
+    expect_consistent(image);
+    EXPECT_EQ(log.text(),
+              "(+) Load cut.tga in Image::load_from_file()\n"
+              "(!) TGA file is truncated in Image::load_from_memory()\n"
+              "(+) Load good.tga in Image::load_from_file()\n");
+}
+
+TEST(Image_tga_failure, reload_replaces_an_earlier_image)
+{
+    Image image;
+    ASSERT_TRUE(load_tga(image, with(2, 32, 8, 3, 3, Bytes(36, 7))));
+    EXPECT_FALSE(load_tga(image, with(1, 8, 0, 2, 2, Bytes(4, 0))));
+    EXPECT_TRUE(image.pixels.empty());
+    EXPECT_EQ(image.alpha_bits, 0);
+    expect_consistent(image);
+}
+
+}  // namespace
