@@ -4,7 +4,7 @@ set -euo pipefail
 
 packages=(
     build-essential cmake pkg-config
-    libsdl1.2-dev libgl1-mesa-dev libglu1-mesa-dev libgl1-mesa-dri
+    libsdl1.2-dev libx11-dev libgl1-mesa-dev libglu1-mesa-dev libgl1-mesa-dri
     xvfb xauth xdotool x11-utils x11-apps
     clang libclang-rt-14-dev libgtest-dev libbenchmark-dev
 )
