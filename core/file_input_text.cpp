@@ -1,11 +1,10 @@
 #include "core/file_input_text.h"
 
-#include <cstdio>
 #include <sstream>
 #include <string>
 #include <utility>
-#include <sys/stat.h>
 
+#include "core/file_bytes.h"
 #include "core/logger.h"
 
 File_input_text::~File_input_text()
@@ -29,27 +28,15 @@ File_input_text::~File_input_text()
 
 bool File_input_text::open_file(const std::string& file_name)
 {
-    // The whole file is read before anything is parsed, so a file that
-    // opens but cannot be read (a directory, a read error part-way) is
-    // reported like a missing one and leaves the block as it was. Only
-    // regular files are read: a device or pipe may never end.
+    // The whole file is read before anything is parsed, so a name that is no
+    // readable regular file is reported like a missing one and leaves the
+    // block as it was.
     std::string text;
-    bool readable = false;
-    if (std::FILE* file = std::fopen(file_name.c_str(), "r")) {
-        struct stat status;
-        readable = fstat(fileno(file), &status) == 0 && S_ISREG(status.st_mode);
-        char chunk[16384];
-        size_t got;
-        while (readable && (got = std::fread(chunk, 1, sizeof chunk, file)) > 0)
-            text.append(chunk, got);
-        readable = readable && !std::ferror(file);
-        std::fclose(file);
-    }
-    if (!readable) {
+    if (!read_file_bytes(file_name, text, max_file_bytes)) {
         logger.error << "Unable to open " << file_name << " in File_input_text::open_file() " << std::endl;
         return false;
     }
-    std::istringstream in(text);
+    std::istringstream in(std::move(text));
     return parse(in);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <istream>
 #include <memory>
 #include <string>
@@ -16,6 +17,9 @@ public:
     ~File_input_text();
     File_input_text(const File_input_text&) = delete;
     File_input_text& operator=(const File_input_text&) = delete;
+
+    // Configurations larger than this are refused as unreadable.
+    static constexpr std::size_t max_file_bytes = std::size_t(1) << 28;
 
     bool open_file(const std::string& file_name);
     bool parse(std::istream& in);

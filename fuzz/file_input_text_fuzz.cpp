@@ -12,7 +12,7 @@ namespace {
 // Every reader runs on every node, and each getter by the node's own name,
 // so conversions meet whatever text the fuzzer invents. The results are
 // folded into a sum the optimiser cannot drop.
-void read_node(File_input_text& block, File_input_node& node, volatile float& sink)
+void read_node(File_input_text& block, File_input_node& node, bool by_key, volatile float& sink)
 {
     std::string text;
     int number = 0;
@@ -40,6 +40,10 @@ void read_node(File_input_text& block, File_input_node& node, volatile float& si
     node.next_matrix3(m);
     sink = sink + float(flag) + v2.y + v3.z + v4.w + m.m[8];
 
+    // Each getter searches its block from the start, so calling them for
+    // every node of a large block would make one input quadratic in time.
+    if (!by_key)
+        return;
     const std::string& key = node.get_name();
     block.get_string(key, text);
     block.get_int(key, number);
@@ -77,8 +81,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         File_input_text* block = blocks.back();
         blocks.pop_back();
         block->reset();
+        unsigned int visited = 0;
         while (File_input_node* node = block->next_node()) {
-            read_node(*block, *node, sink);
+            read_node(*block, *node, ++visited <= 64, sink);
             if (File_input_text* child = node->get_block())
                 blocks.push_back(child);
         }

@@ -1,9 +1,9 @@
 #include "portal/collision_set_bsp.h"
 
-#include <filesystem>
-#include <fstream>
+#include <sstream>
 #include <utility>
 
+#include "core/file_bytes.h"
 #include "core/logger.h"
 #include "core/text_number.h"
 
@@ -98,18 +98,15 @@ std::string read_token(std::istream& in)
 
 void Collision_set_bsp::load_cm(const std::string& file_name)
 {
-    // A device or pipe might never end, so only regular files are read.
-    std::error_code status;
-    std::ifstream file;
-    if (std::filesystem::is_regular_file(file_name, status))
-        file.open(file_name);
-    if (!file.is_open()) {
+    std::string text;
+    if (!read_file_bytes(file_name, text, max_file_bytes)) {
         logger.section_begin << "Load " << file_name << " in Collision_set_bsp::load_cm()"
                              << std::endl;
         logger.error << "unable to open " << file_name << std::endl;
         return;
     }
-    load_cm(file, file_name);
+    std::istringstream in(std::move(text));
+    load_cm(in, file_name);
 }
 
 void Collision_set_bsp::load_cm(std::istream& in, const std::string& name)

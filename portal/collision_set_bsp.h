@@ -55,7 +55,10 @@ public:
     // out, with one warning, and once it is spent no more brushes go in.
     static constexpr size_t max_leaf_cost = size_t(1) << 22;
 
-    // Opens the file (regular files only) and reads it with the stream form.
+    // Files larger than this are refused as unreadable.
+    static constexpr size_t max_file_bytes = size_t(1) << 28;
+
+    // Reads the file (regular files only) with the stream form.
     void load_cm(const std::string& file_name);
     // Reads a collision model from `in`; `name` only labels the log lines.
     void load_cm(std::istream& in, const std::string& name);

@@ -57,9 +57,9 @@ public:
     // vertex_size is a 16-bit byte count, so a vertex holds at most this
     // many floats.
     static constexpr std::uint32_t max_vertex_elements = 16383;
-    // The binary file wrapper reads at most this much of a file; a longer
-    // file is seen as cut short there.
+    // Mesh files larger than these are refused as unreadable.
     static constexpr std::size_t max_bin_file_bytes = std::size_t(1) << 30;
+    static constexpr std::size_t max_mesh_file_bytes = std::size_t(1) << 30;
 
     Batch() = default;
     virtual ~Batch() = default;

@@ -4,10 +4,10 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 
 #include "core/byte_reader.h"
 #include "core/colors.h"
+#include "core/file_bytes.h"
 #include "core/factory.h"
 #include "core/logger.h"
 
@@ -87,36 +87,19 @@ void decode_packets(Byte_reader& in, unsigned char* out, std::uint64_t pixel_cou
     }
 }
 
-bool read_whole_file(const std::string& file_name, std::vector<unsigned char>& bytes)
-{
-    std::ifstream in(file_name, std::ios::binary);
-    if (!in)
-        return false;
-    bytes.clear();
-    char chunk[65536];
-    while (in && bytes.size() < Image::max_file_bytes) {
-        std::size_t want = std::min(sizeof chunk, Image::max_file_bytes - bytes.size());
-        in.read(chunk, std::streamsize(want));
-        bytes.insert(bytes.end(), chunk, chunk + in.gcount());
-    }
-    // A directory opens but cannot be read: that is a file that cannot be
-    // opened, not an empty one.
-    return !in.bad();
-}
-
 }  // namespace
 
 bool Image::load_from_file(const std::string& file_name)
 {
     logger.notice << "Load " << file_name << " in Image::load_from_file()" << std::endl;
-    std::vector<unsigned char> bytes;
-    if (!read_whole_file(file_name, bytes)) {
+    std::string bytes;
+    if (!read_file_bytes(file_name, bytes, max_file_bytes)) {
         release();
         logger.warning << "Unable to open " << file_name << " in Image::load_from_file()" << std::endl;
         make_grid();
         return false;
     }
-    return load_from_memory(bytes.data(), bytes.size());
+    return load_from_memory(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
 }
 
 bool Image::load_from_memory(const unsigned char* data, std::size_t size)
@@ -231,14 +214,14 @@ bool Image::load_float_from_file(const std::string& file_name)
 {
     // The float reader announces itself with the TGA reader's text.
     logger.notice << "Load " << file_name << " in Image::load_from_file()" << std::endl;
-    std::vector<unsigned char> bytes;
-    if (!read_whole_file(file_name, bytes)) {
+    std::string bytes;
+    if (!read_file_bytes(file_name, bytes, max_file_bytes)) {
         release();
         logger.warning << "Unable to open " << file_name << " in Image::load_float_from_file()" << std::endl;
         create_default();
         return false;
     }
-    return load_float_from_memory(bytes.data(), bytes.size());
+    return load_float_from_memory(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
 }
 
 bool Image::load_float_from_memory(const unsigned char* data, std::size_t size)

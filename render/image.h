@@ -26,8 +26,7 @@ public:
     // No buffer of an image grows past this, whatever a file header or a
     // caller asks for: 8192 x 8192 RGBA bytes, 4096 x 4096 RGBA floats.
     static constexpr std::size_t max_buffer_bytes = std::size_t(256) << 20;
-    // The file wrappers read at most this much of a file; the readers see a
-    // longer file as cut short there.
+    // The file wrappers refuse larger files as unreadable.
     static constexpr std::size_t max_file_bytes = 2 * max_buffer_bytes;
 
     // Reads a TGA file into this image. On failure returns false and leaves

@@ -8,9 +8,9 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
-#include <sys/stat.h>
 
 #include "core/byte_reader.h"
+#include "core/file_bytes.h"
 #include "core/logger.h"
 #include "render/batch.h"
 
@@ -26,12 +26,6 @@ void put_u32(std::string& out, std::uint32_t v)
 {
     for (int shift = 0; shift < 32; shift += 8)
         out += char((v >> shift) & 0xFF);
-}
-
-bool is_regular_file(const std::string& file_name)
-{
-    struct stat status;
-    return stat(file_name.c_str(), &status) == 0 && S_ISREG(status.st_mode);
 }
 
 enum class Number { read, missing, out_of_range };
@@ -229,15 +223,12 @@ bool Batch::read_mesh(std::istream& in, const std::string& name)
 bool Batch::load_mesh(const std::string& file_name)
 {
     clear();
-    std::ifstream in;
-    // Only regular files: a directory opens but reads nothing, a device
-    // may never end.
-    if (is_regular_file(file_name))
-        in.open(file_name);
-    if (!in.is_open()) {
+    std::string text;
+    if (!read_file_bytes(file_name, text, max_mesh_file_bytes)) {
         logger.warning << "Unable to open mesh " << file_name << std::endl;
         return false;
     }
+    std::istringstream in(std::move(text));
     return read_mesh(in, file_name);
 }
 
@@ -355,22 +346,12 @@ bool Batch::read_bin(const unsigned char* data, std::size_t size, const std::str
 bool Batch::load_bin(const std::string& file_name)
 {
     clear();
-    std::vector<unsigned char> bytes;
-    bool readable = false;
-    if (std::FILE* file = is_regular_file(file_name) ? std::fopen(file_name.c_str(), "rb") : nullptr) {
-        readable = true;
-        unsigned char chunk[65536];
-        std::size_t got;
-        while (bytes.size() < max_bin_file_bytes && (got = std::fread(chunk, 1, sizeof chunk, file)) > 0)
-            bytes.insert(bytes.end(), chunk, chunk + std::min(got, max_bin_file_bytes - bytes.size()));
-        readable = !std::ferror(file);
-        std::fclose(file);
-    }
-    if (!readable) {
+    std::string bytes;
+    if (!read_file_bytes(file_name, bytes, max_bin_file_bytes)) {
         logger.warning << "Unable to open binary mesh " << file_name << std::endl;
         return false;
     }
-    return read_bin(bytes.data(), bytes.size(), file_name);
+    return read_bin(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), file_name);
 }
 
 bool Batch::write_bin(std::string& out) const

@@ -13,14 +13,12 @@ fail() {
     failures=$((failures + 1))
 }
 
-# expect_log FILE TEXT: the file holds exactly TEXT (lines joined by \n).
+# expect_log FILE TEXT: the file holds exactly TEXT and a final line end,
+# byte for byte.
 expect_log() {
-    local expected actual
-    expected=$(printf '%s\n' "$2")
-    actual=$(cat "$1" 2>/dev/null)
-    if [ "$actual" != "$expected" ]; then
+    if ! cmp -s <(printf '%s\n' "$2") "$1"; then
         fail "$1 differs"
-        diff <(echo "$expected") <(echo "$actual")
+        diff <(printf '%s\n' "$2") "$1"
     fi
 }
 

@@ -5,6 +5,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 
 #include "core/file_input_text.h"
 #include "tests/test_support.h"
@@ -393,13 +394,17 @@ TEST(File_input_text_open_file, unreadable_names_are_reported)
     File_input_text root;
     EXPECT_FALSE(root.open_file("missing.txt"));
     EXPECT_FALSE(root.open_file("config_dir"));
-    // A device that never ends would be read without bound.
+    // A device that never ends would be read without bound; a pipe without
+    // a writer would block the open.
     EXPECT_FALSE(root.open_file("/dev/zero"));
+    ASSERT_EQ(mkfifo("config_pipe", 0600), 0);
+    EXPECT_FALSE(root.open_file("config_pipe"));
     EXPECT_TRUE(root.nodes.empty());
     EXPECT_EQ(log.text(),
               "<!> Unable to open missing.txt in File_input_text::open_file() \n"
               "<!> Unable to open config_dir in File_input_text::open_file() \n"
-              "<!> Unable to open /dev/zero in File_input_text::open_file() \n");
+              "<!> Unable to open /dev/zero in File_input_text::open_file() \n"
+              "<!> Unable to open config_pipe in File_input_text::open_file() \n");
 }
 
 }  // namespace

@@ -8,6 +8,15 @@
 #include "core/file_input_text.h"
 #include "core/kernel.h"
 #include "platform/base.h"
+#include "render/batch.h"
+#include "render/image.h"
+#include "render/shader.h"
+#include "render/texture.h"
+#include "scene/background.h"
+#include "scene/camera.h"
+#include "scene/controller.h"
+#include "scene/material.h"
+#include "scene/primitive.h"
 #include "render/renderer.h"
 #include "scene/scene.h"
 #include "tests/test_support.h"
@@ -288,4 +297,61 @@ TEST_F(Kernel_test, init_releases_what_an_earlier_start_made)
                                         "renderer deleted"}));
     EXPECT_EQ(get_factory<Base>().objects.size(), 1u);
     EXPECT_EQ(get_factory<Base>().objects.begin()->first, "test_base_0");
+}
+
+namespace {
+
+// An object of registry T that says when it is deleted.
+template <class T>
+class Recorded : public T {
+public:
+    ~Recorded() override { record(label); }
+    std::string label;
+};
+
+template <class T>
+void add_recorded(const char* registry, const char* name)
+{
+    T* object = create_instance<T, Recorded<T>>();
+    static_cast<Recorded<T>*>(object)->label = std::string(registry) + " " + name;
+    get_factory<T>().objects[name] = object;
+}
+
+}  // namespace
+
+TEST_F(Kernel_test, release_deletes_registry_by_registry_each_in_name_order)
+{
+    Kernel kernel;
+    for (const char* name : {"b", "a", "B"})
+        add_recorded<Primitive>("primitive", name);
+    add_recorded<Shader>("shader", "s");
+    add_recorded<Batch>("batch", "b");
+    add_recorded<Controller>("controller", "c");
+    add_recorded<Camera>("camera", "c");
+    add_recorded<Material>("material", "m");
+    add_recorded<Texture>("texture", "t");
+    add_recorded<Background>("background", "b");
+    get_factory<Image>().create("image");
+    get_factory<Base>().objects["w"] = create_instance<Base, Test_base>();
+    get_factory<Renderer>().objects["r"] = create_instance<Renderer, Test_renderer>();
+    calls.clear();
+
+    kernel.release();
+    EXPECT_EQ(calls, (std::vector<std::string>{
+                         "primitive B",
+                         "primitive a",
+                         "primitive b",
+                         "background b",
+                         "texture t",
+                         "material m",
+                         "camera c",
+                         "controller c",
+                         "base deleted",
+                         "renderer deleted",
+                         "batch b",
+                         "shader s",
+                     }));
+    EXPECT_TRUE(get_factory<Image>().objects.empty());
+    EXPECT_TRUE(get_factory<Primitive>().objects.empty());
+    EXPECT_TRUE(get_factory<Shader>().objects.empty());
 }

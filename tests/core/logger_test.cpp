@@ -27,13 +27,18 @@ TEST_F(Log_fixture, start_truncates_and_writes_the_opening_lines)
     EXPECT_EQ(text(), "(+) Logger initialization\n( ) vorlane log\n( ) \n");
 }
 
-TEST_F(Log_fixture, construction_writes_nothing)
+TEST(Logger_construction, writes_nothing_until_started)
 {
-    Logger other;
-    other.file_name = "never_written.txt";
-    EXPECT_EQ(other.indent, 0);
-    EXPECT_EQ(other.threshold, 10);
-    EXPECT_EQ(read_file("never_written.txt"), "");
+    // A log is made before the program knows its directory: making one must
+    // leave every file where it is.
+    write_file("log.txt", "a user's file\n");
+    {
+        Logger fresh;
+        EXPECT_EQ(fresh.indent, 0);
+        EXPECT_EQ(fresh.threshold, 10);
+        EXPECT_EQ(fresh.file_name, "log.txt");
+    }
+    EXPECT_EQ(read_file("log.txt"), "a user's file\n");
 }
 
 TEST_F(Log_fixture, prefixes_and_section_depths)
