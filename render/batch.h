@@ -111,9 +111,12 @@ public:
     bool compute_normals();
     // Per-vertex tangents along the first (tangent_s) and second
     // (tangent_t) texture coordinate of set 0, both elements added when
-    // missing, made orthogonal to the normal (the first three floats of the
-    // vertex when there is no normal element) and unit length; zero sums
-    // and zero-area triangles behave as in compute_normals. False, with
+    // missing. With n the normal as stored, not made unit length (the first
+    // three floats of the vertex when there is no normal element), and S
+    // and T the summed directions: tangent_t = unit(T - n (n . T)) and
+    // tangent_s = unit(S - n (n . S) - n (n . tangent_t)), both orthogonal
+    // to a unit normal; tangent_s is not made orthogonal to tangent_t. Zero
+    // sums and zero-area triangles behave as in compute_normals. False, with
     // nothing changed, without indices, without a texcoord element of
     // index 0, when not a triangle list, or when it cannot be computed on
     // (logged).

@@ -157,10 +157,11 @@ bool Image::load_from_memory(const unsigned char* data, std::size_t size)
         return false;
     }
     // Nothing is allocated for pixels the file cannot supply: raw data needs
-    // every byte, and one run-length packet of two bytes or more covers at
-    // most 128 pixels.
-    bool fits = run_length ? pixel_count <= std::uint64_t(128) * in.left
-                           : pixel_count * file_pixel_bytes <= in.left;
+    // every byte, and a run-length packet, one header byte and at least one
+    // pixel, covers at most 128 pixels.
+    const std::uint64_t bytes_left = in.left;
+    bool fits = run_length ? pixel_count <= 128 * (bytes_left / (1 + file_pixel_bytes))
+                           : pixel_count * file_pixel_bytes <= bytes_left;
     if (!in.ok || !fits) {
         logger.warning << "TGA file is truncated in Image::load_from_memory()" << std::endl;
         make_grid();
@@ -276,13 +277,8 @@ bool Image::load_float_from_memory(const unsigned char* data, std::size_t size)
 
     create(unsigned(header_width), unsigned(header_height), FORMAT_RGB, 0);
     // Rows stay in file order: the first row of the file is row 0.
-    for (std::size_t i = 0; i < component_count; ++i) {
-        std::uint32_t word = std::uint32_t(in.u16());
-        word |= std::uint32_t(in.u16()) << 16;
-        float value;
-        std::memcpy(&value, &word, sizeof value);
-        set_float(i, value);
-    }
+    for (std::size_t i = 0; i < component_count; ++i)
+        set_float(i, in.f32());
     return true;
 }
 

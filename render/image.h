@@ -33,7 +33,11 @@ public:
     // the grid image, the unpainted 64 x 64 image (unsupported alpha bits)
     // or, for an unsupported image type, an empty image.
     bool load_from_file(const std::string& file_name);
-    // The TGA reader proper, over the file's bytes.
+    // The TGA reader proper, over the file's bytes. A header that asks for
+    // more pixels than the bytes after it can describe is refused before
+    // anything is allocated for them, with the grid image: raw data needs
+    // every pixel's bytes, and a run-length packet (one header byte and at
+    // least one pixel) covers at most 128 pixels.
     bool load_from_memory(const unsigned char* data, std::size_t size);
 
     // Reads a float image file (three header lines, then RGB floats) into

@@ -73,7 +73,8 @@ public:
     unsigned int handle = 0;
     // Set by an upload that failed on the images themselves (a missing
     // image, one without pixels, too few cube faces): the upload does not
-    // try again, so the renderer's bind of a texture with handle 0 does not
-    // repeat the failure every frame. Changing the image list clears it.
+    // try again, and the renderer's bind of such a texture with handle 0
+    // calls no upload and binds nothing, so the failure is not repeated
+    // every frame. Changing the image list clears it.
     bool upload_failed = false;
 };

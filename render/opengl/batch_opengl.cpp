@@ -1,5 +1,6 @@
 #include "render/opengl/batch_opengl.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "core/logger.h"
@@ -14,14 +15,26 @@ bool buffers_offered()
 }
 
 // The texture units whose coordinate arrays can be selected: only unit 0
-// without the multitexture entry point.
-int texture_units()
+// without the multitexture entry point, else the larger of the texture unit
+// and texture coordinate counts (a driver may have more coordinate sets than
+// units it can texture from). Read once, from the first context that
+// answers.
+int texture_coord_sets()
 {
     if (!gl_ext::glClientActiveTextureARB)
         return 1;
-    GLint units = 1;
-    glGetIntegerv(GL_MAX_TEXTURE_UNITS_ARB, &units);
-    return units > 1 ? units : 1;
+    static GLint sets = 0;
+    if (sets == 0) {
+        GLint units = 0;
+        glGetIntegerv(GL_MAX_TEXTURE_UNITS_ARB, &units);
+        GLint coords = 0;
+        // The count is defined by the program and shader extensions only;
+        // asking without them would leave an error behind.
+        if (gl_ext::has_ARB_fragment_program || gl_ext::has_ARB_fragment_shader || gl_ext::has_ARB_vertex_shader)
+            glGetIntegerv(GL_MAX_TEXTURE_COORDS_ARB, &coords);
+        sets = std::max(units, coords);
+    }
+    return sets > 1 ? int(sets) : 1;
 }
 
 // The client array an element is drawn through, and the texture unit to
@@ -31,7 +44,7 @@ struct Client_array {
     int unit;
 };
 
-bool client_array(const Vertex_element& e, int units, Client_array& out)
+bool client_array(const Vertex_element& e, int sets, Client_array& out)
 {
     int unit = -1;
     switch (e.type) {
@@ -45,7 +58,7 @@ bool client_array(const Vertex_element& e, int units, Client_array& out)
         unit = 1;
         break;
     case Vertex_element::TEXCOORD:
-        unit = e.index < std::uint32_t(units) ? int(e.index) : units;
+        unit = e.index < std::uint32_t(sets) ? int(e.index) : sets;
         break;
     case Vertex_element::TANGENT_S:
         unit = 2;
@@ -57,7 +70,7 @@ bool client_array(const Vertex_element& e, int units, Client_array& out)
         return false;
     }
     out = {GL_TEXTURE_COORD_ARRAY, unit};
-    return unit < units && e.size >= 1 && e.size <= 4;
+    return unit < sets && e.size >= 1 && e.size <= 4;
 }
 
 void select_unit(int unit)
@@ -99,20 +112,30 @@ GLenum Batch_opengl::gl_mode(int primitive_type)
 
 bool Batch_opengl::upload()
 {
-    if (!buffers_offered())
+    if (!buffers_offered()) {
+        // Nothing to send; the next draw takes the indices as they are now.
+        checked = false;
         return true;
+    }
     std::string fault = find_fault();
     if (!fault.empty()) {
         logger.warning << "Batch not uploaded: " << fault << std::endl;
+        checked = false;
         return false;
     }
+    send_buffers();
+    remember_layout(true);
+    return true;
+}
+
+void Batch_opengl::send_buffers()
+{
     if (vertex_buffer == 0)
         gl_ext::glGenBuffersARB(1, &vertex_buffer);
     gl_ext::glBindBufferARB(GL_ARRAY_BUFFER_ARB, vertex_buffer);
     gl_ext::glBufferDataARB(GL_ARRAY_BUFFER_ARB, GLsizeiptrARB(vertex_size) * num_vertices, vertices.data(),
                             GL_STATIC_DRAW_ARB);
     gl_ext::glBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
-    uploaded_vertex_floats = vertices.size();
     if (num_indices != 0) {
         if (index_buffer == 0)
             gl_ext::glGenBuffersARB(1, &index_buffer);
@@ -121,7 +144,54 @@ bool Batch_opengl::upload()
                                 GL_STATIC_DRAW_ARB);
         gl_ext::glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, 0);
     }
-    uploaded_indices = num_indices;
+}
+
+void Batch_opengl::remember_layout(bool with_buffers)
+{
+    // Indices are read from client memory without an index buffer: those
+    // drawn must be the ones checked, whatever is written into the array
+    // later.
+    if (!with_buffers || index_buffer == 0)
+        checked_indices = indices;
+    else
+        std::vector<std::uint16_t>().swap(checked_indices);
+    checked_layout.with_buffers = with_buffers;
+    checked_layout.vertex_floats = vertices.size();
+    checked_layout.index_count = indices.size();
+    checked_layout.num_vertices = num_vertices;
+    checked_layout.num_indices = num_indices;
+    checked_layout.vertex_size = vertex_size;
+    checked_layout.vertex_elements = vertex_elements;
+    checked_layout.elements = elements;
+    checked = true;
+}
+
+bool Batch_opengl::unchanged_since_check(bool with_buffers) const
+{
+    const Checked_layout& c = checked_layout;
+    return checked && c.with_buffers == with_buffers && (!with_buffers || vertex_buffer != 0) &&
+           c.vertex_floats == vertices.size() && c.index_count == indices.size() &&
+           c.num_vertices == num_vertices && c.num_indices == num_indices && c.vertex_size == vertex_size &&
+           c.vertex_elements == vertex_elements && c.elements == elements;
+}
+
+bool Batch_opengl::check(bool with_buffers)
+{
+    std::string fault = find_fault();
+    if (!fault.empty()) {
+        // Drawn every frame: one line per batch, not one per frame.
+        if (!fault_logged)
+            logger.warning << "Batch not drawn: " << fault << std::endl;
+        fault_logged = true;
+        checked = false;
+        return false;
+    }
+    fault_logged = false;
+    // Arrays that changed go again: the buffers must hold every vertex an
+    // index can name, and the indices that were checked.
+    if (with_buffers)
+        send_buffers();
+    remember_layout(with_buffers);
     return true;
 }
 
@@ -132,24 +202,12 @@ bool Batch_opengl::prepare(bool& from_buffers)
     // vertices) draws nothing and says nothing.
     if (num_indices == 0)
         return false;
-    std::string fault = find_fault();
-    if (!fault.empty()) {
-        // Drawn every frame: one line per batch, not one per frame.
-        if (!fault_logged)
-            logger.warning << "Batch not drawn: " << fault << std::endl;
-        fault_logged = true;
+    const bool with_buffers = buffers_offered();
+    if (!unchanged_since_check(with_buffers) && !check(with_buffers))
         return false;
-    }
-    fault_logged = false;
-    if (buffers_offered()) {
-        // Arrays that changed size since the upload go again: the buffers
-        // must hold every vertex an index can name.
-        if (vertex_buffer == 0 || uploaded_vertex_floats != vertices.size() || uploaded_indices != num_indices)
-            upload();
-        from_buffers = vertex_buffer != 0;
-        if (from_buffers)
-            gl_ext::glBindBufferARB(GL_ARRAY_BUFFER_ARB, vertex_buffer);
-    }
+    from_buffers = with_buffers && vertex_buffer != 0;
+    if (from_buffers)
+        gl_ext::glBindBufferARB(GL_ARRAY_BUFFER_ARB, vertex_buffer);
     return true;
 }
 
@@ -169,7 +227,7 @@ void Batch_opengl::draw_indices(bool from_buffers)
         glDrawElements(mode, num_indices, GL_UNSIGNED_SHORT, nullptr);
         gl_ext::glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, 0);
     } else {
-        glDrawElements(mode, num_indices, GL_UNSIGNED_SHORT, indices.data());
+        glDrawElements(mode, num_indices, GL_UNSIGNED_SHORT, checked_indices.data());
     }
 }
 
@@ -178,10 +236,10 @@ void Batch_opengl::draw()
     bool from_buffers = false;
     if (!prepare(from_buffers))
         return;
-    const int units = texture_units();
+    const int sets = texture_coord_sets();
     Client_array a;
     for (const Vertex_element& e : elements) {
-        if (!client_array(e, units, a))
+        if (!client_array(e, sets, a))
             continue;
         select_unit(a.unit);
         set_pointer(a, GLint(e.size), vertex_size, element_address(e, from_buffers));
@@ -189,7 +247,7 @@ void Batch_opengl::draw()
     }
     draw_indices(from_buffers);
     for (const Vertex_element& e : elements) {
-        if (!client_array(e, units, a))
+        if (!client_array(e, sets, a))
             continue;
         select_unit(a.unit);
         glDisableClientState(a.array);

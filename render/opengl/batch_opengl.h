@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <vector>
 
 #include <GL/gl.h>
 
@@ -15,9 +17,18 @@
 //
 // An element drawing cannot set up is left out of it: an unknown type, a
 // size the array does not take (positions 2 to 4 floats, colours 3 or 4,
-// texture coordinates 1 to 4), a texture unit the driver does not have. A
-// batch that is not consistent (find_fault) is not drawn at all; the first
-// such draw logs why.
+// texture coordinates 1 to 4), a texture-coordinate set the driver does not
+// have (the larger of its texture unit and texture coordinate counts, read
+// once per process). A batch that is not consistent (find_fault) is not
+// drawn at all; the first such draw logs why.
+//
+// The batch is checked (find_fault) when it is uploaded and when a draw
+// finds the array sizes, counts, widths or element list changed since the
+// last check that passed; a batch that failed its check is checked again at
+// every draw. What a draw reads is what was checked: with buffer objects the
+// buffers are sent at each check and content changed in place with the same
+// sizes is not sent again until upload(); in client memory the vertices are
+// read where they are and the indices from the copy taken at the check.
 //
 // The OpenGL renderer installs the creator of this class for "batch":
 //     get_factory<Batch>().creators["batch"] = &create_instance<Batch, Batch_opengl>;
@@ -27,15 +38,14 @@ public:
     // Buffer objects are not deleted: they live until the process ends.
     ~Batch_opengl() override = default;
 
-    // Uploads first when buffer objects are offered and the arrays were
-    // never uploaded, or have changed size since.
+    // Checks and uploads first when needed (see above).
     void draw() override;
     // The same with the vertex elements only.
     void draw_positions() override;
-    // Without buffer objects: true, nothing done. Otherwise sends the
-    // vertices and (when there are any) the indices to their buffers, made
-    // on first use; false, with nothing sent, for a batch that is not
-    // consistent.
+    // Without buffer objects: true, nothing sent; the next draw checks the
+    // batch again and takes its indices. Otherwise sends the vertices and
+    // (when there are any) the indices to their buffers, made on first use;
+    // false, with nothing sent, for a batch that is not consistent.
     bool upload() override;
 
     // 0 GL_TRIANGLES, 1 GL_QUADS, 2 GL_TRIANGLE_STRIP, any other GL_POINTS.
@@ -45,15 +55,34 @@ public:
     unsigned int index_buffer = 0;
 
 private:
-    // Uploads when needed and binds the vertex buffer; whether there is
+    // The fields find_fault looked at in the last check that passed.
+    struct Checked_layout {
+        bool with_buffers = false;
+        std::size_t vertex_floats = 0;
+        std::size_t index_count = 0;
+        std::uint16_t num_vertices = 0;
+        std::uint16_t num_indices = 0;
+        std::uint16_t vertex_size = 0;
+        std::uint16_t vertex_elements = 0;
+        std::vector<Vertex_element> elements;
+    };
+
+    // Checks when needed and binds the vertex buffer; whether there is
     // anything to draw. `from_buffers` tells where the arrays are read.
     bool prepare(bool& from_buffers);
+    // Whether the batch still has the layout of the last check that passed.
+    bool unchanged_since_check(bool with_buffers) const;
+    // find_fault, then the buffers sent (with buffers) or the indices
+    // copied, and the layout remembered.
+    bool check(bool with_buffers);
+    void send_buffers();
+    void remember_layout(bool with_buffers);
     void draw_indices(bool from_buffers);
     const GLvoid* element_address(const Vertex_element& element, bool from_buffers) const;
 
-    // What the buffers hold, to see when the arrays have changed size: a
-    // buffer is never read past what was sent.
-    std::size_t uploaded_vertex_floats = 0;
-    std::size_t uploaded_indices = 0;
+    bool checked = false;
+    Checked_layout checked_layout;
+    // The indices drawn from client memory: those of the last check.
+    std::vector<std::uint16_t> checked_indices;
     bool fault_logged = false;
 };

@@ -26,9 +26,6 @@ namespace {
 
 Class_registration<Renderer, Renderer_opengl> register_renderer_opengl("opengl");
 
-// Texture::type of a cube map.
-constexpr int TEXTURE_TYPE_CUBE = 3;
-
 bool is_blend_factor(int factor)
 {
     switch (factor) {
@@ -62,6 +59,20 @@ bool is_cull_face(int face)
 bool is_texture_unit(int unit)
 {
     return unit >= 0 && unit < Renderer_opengl::TEXTURE_UNITS;
+}
+
+// The target a texture of this Texture::type is created on, which is the
+// only one its name binds on; an unknown type gets the 2D target.
+GLenum texture_target(int type)
+{
+    switch (type) {
+    case Texture::TYPE_1D:
+        return GL_TEXTURE_1D;
+    case Texture::TYPE_CUBE:
+        return GL_TEXTURE_CUBE_MAP_ARB;
+    default:
+        return GL_TEXTURE_2D;
+    }
 }
 
 // The box passes every plane of the camera, a plane it touches included.
@@ -206,11 +217,6 @@ void Renderer_opengl::resize(int x, int y, int width, int height)
     set_clip_rect(x, y, width, height);
 }
 
-void Renderer_opengl::set_clip_rect(int x, int y, int width, int height)
-{
-    set_scissor(x, y, width, height);
-}
-
 void Renderer_opengl::set_camera(Camera* new_camera)
 {
     camera = new_camera;
@@ -286,27 +292,35 @@ void Renderer_opengl::bind_texture(int unit, Texture* texture)
         logger.warning << "Illegal texture unit in Renderer_opengl::bind_texture(): " << unit << std::endl;
         return;
     }
-    int target = texture->type == TEXTURE_TYPE_CUBE ? GL_TEXTURE_CUBE_MAP_ARB : GL_TEXTURE_2D;
     if (texture->handle == 0) {
+        // A texture without a handle is drawn like a null texture: the unit
+        // is disabled. One whose upload failed for good is not tried again,
+        // so binding it every frame calls OpenGL at most once.
+        if (texture->upload_failed) {
+            disable_texture_unit(unit);
+            return;
+        }
         // The upload binds its new texture on the active unit: make that the
-        // unit being bound, and forget what the cache knew of it, so the
-        // bind below always reaches OpenGL and the entry is true afterwards.
+        // unit being bound.
         if (!select_texture_unit(unit, "Renderer_opengl::bind_texture()"))
             return;
-        texture->upload();
+        const bool uploaded = texture->upload();
+        if (!uploaded || texture->handle == 0) {
+            // Disabling also forgets the unit's entry, which a name the
+            // failed upload bound there may have made untrue.
+            disable_texture_unit(unit);
+            return;
+        }
+        // Forget what the cache knew of the unit, so the bind below always
+        // reaches OpenGL and the entry is true afterwards.
         bound_textures[unit] = Bound_texture();
     }
-    bind_on_unit(unit, target, int(texture->handle), "Renderer_opengl::bind_texture()");
+    bind_on_unit(unit, int(texture_target(texture->type)), int(texture->handle), "Renderer_opengl::bind_texture()");
 }
 
 void Renderer_opengl::bind_texture_handle(int unit, int handle)
 {
     bind_on_unit(unit, GL_TEXTURE_2D, handle, "Renderer_opengl::bind_texture_handle()");
-}
-
-void Renderer_opengl::bind_texture_target(int unit, int target, int handle)
-{
-    bind_on_unit(unit, target, handle, "Renderer_opengl::bind_texture_target()");
 }
 
 void Renderer_opengl::bind_on_unit(int unit, int target, int handle, const char* caller)

@@ -43,7 +43,6 @@ public:
     // Viewport, the fixed perspective projection (45 degrees, near 0.15,
     // far 500000; aspect 1 when either side is 0) and the clip rectangle.
     void resize(int x, int y, int width, int height) override;
-    void set_clip_rect(int x, int y, int width, int height) override;
     // A null camera loads the identity.
     void set_camera(Camera* camera) override;
     // The rotation of the camera's active controller; the identity for a
@@ -52,6 +51,11 @@ public:
     void clear(int bits) override;
     void begin_2d(int width, int height) override;
     void end_2d() override;
+    // Binds on the target of the texture's type: GL_TEXTURE_1D for
+    // Texture::TYPE_1D, GL_TEXTURE_CUBE_MAP_ARB for TYPE_CUBE, GL_TEXTURE_2D
+    // otherwise. A texture still without a handle after its upload (or
+    // whose upload failed for good, which is not tried again) disables the
+    // unit, like a null texture.
     void bind_texture(int unit, Texture* texture) override;
     // Binds on the 2D target.
     void bind_texture_handle(int unit, int handle) override;
@@ -67,10 +71,6 @@ public:
     void set_color(const Vector3f& color) override;
     void reset_state() override;
     void draw_lines() override;
-
-    // The cached bind of `handle` on `target` (GL_TEXTURE_2D or
-    // GL_TEXTURE_CUBE_MAP_ARB) of `unit`.
-    void bind_texture_target(int unit, int target, int handle);
 
     // Per texture unit 0 to 7.
     std::vector<Bound_texture> bound_textures;

@@ -61,22 +61,23 @@ bool pixel_layout(const Image* image, int index, bool float_internal, Pixel_layo
     }
     unsigned channels = 0;
     switch (image->format) {
+    // Floats keep 32 bits: half floats turn values above 65504 infinite.
     case Image::FORMAT_RGB:
         channels = 3;
         layout.format = GL_RGB;
-        layout.internal_format = float_internal && !image->unsigned_byte ? GL_RGB16F_ARB : GL_RGB;
+        layout.internal_format = float_internal && !image->unsigned_byte ? GL_RGB32F_ARB : GL_RGB;
         break;
     case Image::FORMAT_RGBA:
         channels = 4;
         layout.format = GL_RGBA;
-        layout.internal_format = float_internal && !image->unsigned_byte ? GL_RGBA16F_ARB : GL_RGBA;
+        layout.internal_format = float_internal && !image->unsigned_byte ? GL_RGBA32F_ARB : GL_RGBA;
         break;
     case Image::FORMAT_GREY:
-        // One channel is luminance: it samples as grey, not as a red or an
-        // alpha-only picture.
+        // One channel is alpha: the shaders read a grey map through its
+        // alpha, with red, green and blue sampling as 0.
         channels = 1;
-        layout.format = GL_LUMINANCE;
-        layout.internal_format = float_internal && !image->unsigned_byte ? GL_LUMINANCE16F_ARB : GL_LUMINANCE;
+        layout.format = GL_ALPHA;
+        layout.internal_format = float_internal && !image->unsigned_byte ? GL_ALPHA32F_ARB : GL_ALPHA;
         break;
     default:
         break;
@@ -245,8 +246,13 @@ bool Texture_opengl::upload()
         }
     }
     glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
-    if (built != 0)
+    if (built != 0) {
+        // The half-built object goes, so a failed upload leaves the handle
+        // 0 like every other failure.
+        glDeleteTextures(1, &name);
+        handle = 0;
         return fail();
+    }
 
     glTexParameteri(target, GL_TEXTURE_MIN_FILTER, nearest ? GL_NEAREST : GL_LINEAR_MIPMAP_LINEAR);
     glTexParameteri(target, GL_TEXTURE_MAG_FILTER, nearest ? GL_NEAREST : GL_LINEAR);

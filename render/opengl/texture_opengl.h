@@ -8,14 +8,16 @@
 // and "texture_cube".
 //
 // The upload sends each image with that image's own pixel format (RGB,
-// RGBA, or one channel as luminance) and component type (bytes, or floats,
-// kept as half floats when the driver offers GL_ARB_texture_float), rows
-// packed without padding. Images whose sides are powers of two get their
-// mipmaps from gluBuild2DMipmaps; other sizes go to OpenGL as they are,
-// with the mipmaps built by the driver, when it takes such sizes
+// RGBA, or one channel as alpha, which the shaders read a grey map
+// through) and component type (bytes, or floats, kept as 32-bit floats
+// when the driver offers GL_ARB_texture_float), rows packed without
+// padding. Images whose sides are powers of two get their mipmaps from
+// gluBuild2DMipmaps; other sizes go to OpenGL as they are, with the
+// mipmaps built by the driver, when it takes such sizes
 // (GL_ARB_texture_non_power_of_two and GL_SGIS_generate_mipmap), and are
 // scaled to powers of two by gluBuild2DMipmaps otherwise. Texture objects
-// are never deleted: they live until the process ends.
+// live until the process ends, apart from one whose mipmaps could not be
+// built, which is deleted at once.
 class Texture_opengl : public Texture {
 public:
     // Starts from default_anisotropy, so a texture that is never loaded
@@ -31,7 +33,7 @@ public:
     // its image may be attached later. A list whose images cannot be sent
     // (missing, without pixels, fewer than six cube faces, an unknown type)
     // fails once: later calls return false without a word until the image
-    // list changes.
+    // list changes. A failed upload leaves the handle 0.
     bool upload() override;
 
     // The requested maximum anisotropy; 0 turns anisotropic filtering off.

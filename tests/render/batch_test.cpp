@@ -346,6 +346,22 @@ TEST(Batch_tangents, follow_the_texture_directions_off_the_normal)
         // direction; no infinity, no NaN.
         {"degenerate texture", {0, 0, 1}, {{0, 0}, {1, 0}, {0, 0}}, {0, 0, 0}, {0, 1, 0}},
         {"no texture variation", {0, 0, 1}, {{3, 3}, {3, 3}, {3, 3}}, {0, 0, 0}, {0, 0, 0}},
+        // The normal is used as it is, not made unit length, and S loses
+        // n (n . T') besides n (n . S). S = (1, 0, 0), T = (0, 1, 0):
+        // n = (1, 1, 0): T - n (n . T) = (-1, 0, 0) = T'; S - n (n . S)
+        // = (0, -1, 0), minus n (n . T') = -n gives (1, 0, 0). Plain
+        // Gram-Schmidt would give (0, -1, 0), or (r2, -r2, 0) with n made
+        // unit length.
+        {"normal of length sqrt 2", {1, 1, 0}, {{0, 0}, {1, 0}, {0, 1}}, {1, 0, 0}, {-1, 0, 0}},
+        // n = (0, 0.5, 1): T - 0.5 n = (0, 0.75, -0.5), T' = (0, 3, -2) / sqrt 13;
+        // n . S = 0 and n . T' = -0.5 / sqrt 13, so S becomes (1, 0.25 / sqrt 13,
+        // 0.5 / sqrt 13), in direction (sqrt 13, 0.25, 0.5) of length
+        // sqrt 13.3125. Plain Gram-Schmidt would leave (1, 0, 0).
+        {"normal of length sqrt 1.25",
+         {0, 0.5f, 1},
+         {{0, 0}, {1, 0}, {0, 1}},
+         {std::sqrt(13.0f / 13.3125f), 0.25f / std::sqrt(13.3125f), 0.5f / std::sqrt(13.3125f)},
+         {0, 3 / std::sqrt(13.0f), -2 / std::sqrt(13.0f)}},
     };
     for (const Case& c : cases) {
         Batch batch = tangent_triangle(c.normal, c.st);
@@ -375,6 +391,38 @@ TEST(Batch_tangents, without_a_normal_the_positions_stand_in)
     expect_near(floats_at(batch, 1, 8), {0, 1, 0}, "vertex 1 t");
     expect_near(floats_at(batch, 2, 5), {1, 0, 0}, "vertex 2 s");
     expect_near(floats_at(batch, 2, 8), {0, 0, 0}, "vertex 2 t, along its 'normal'");
+}
+
+TEST(Batch_tangents, positions_standing_in_for_the_normal_are_not_made_unit_length)
+{
+    // S = (1, 0, 0) and T = (0, 1, 0) at every vertex; each position n gives
+    // T' = unit(T - n (n . T)) and S' = unit(S - n (n . S) - n (n . T')).
+    // (1, 1, 0): T - n = (-1, 0, 0); S - n = (0, -1, 0), n . T' = -1, so
+    //            S' = (0, -1, 0) + (1, 1, 0) = (1, 0, 0).
+    // (2, 1, 0): T - n = (-2, 0, 0); S - 2 n = (-3, -2, 0), n . T' = -2, so
+    //            S' = unit((-3, -2, 0) + (4, 2, 0)) = (1, 0, 0).
+    // (1, 2, 0): T - 2 n = (-2, -3, 0), T' = (-2, -3, 0) / sqrt 13;
+    //            S - n = (0, -2, 0), n . T' = -8 / sqrt 13, so S' is the
+    //            direction of (8 / sqrt 13, -2 + 16 / sqrt 13, 0), that is of
+    //            (8, 16 - 2 sqrt 13, 0).
+    Batch batch = make_batch({{E::VERTEX, 3, 0, 0}, {E::TEXCOORD, 2, 3, 0}},
+                             {1, 1, 0, 0, 0, 2, 1, 0, 1, 0, 1, 2, 0, 0, 1}, {0, 1, 2});
+    ASSERT_TRUE(batch.compute_tangents());
+    const float r13 = std::sqrt(13.0f);
+    const float sy = 16 - 2 * r13;
+    const float s_length = std::sqrt(64 + sy * sy);
+    const struct {
+        V3 s, t;
+    } expected[3] = {
+        {{1, 0, 0}, {-1, 0, 0}},
+        {{1, 0, 0}, {-1, 0, 0}},
+        {{8 / s_length, sy / s_length, 0}, {-2 / r13, -3 / r13, 0}},
+    };
+    for (std::size_t v = 0; v < 3; ++v) {
+        const std::string what = "vertex " + std::to_string(v);
+        expect_near(floats_at(batch, v, 5), expected[v].s, what + " s");
+        expect_near(floats_at(batch, v, 8), expected[v].t, what + " t");
+    }
 }
 
 TEST(Batch_tangents, existing_tangents_are_recomputed_in_place)

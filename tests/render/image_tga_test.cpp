@@ -1,7 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
+#include <new>
 #include <string>
 #include <vector>
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include "render/image.h"
 #include "tests/render/image_fixtures.h"
@@ -270,6 +276,141 @@ TEST(Image_tga_failure, reload_replaces_an_earlier_image)
     EXPECT_TRUE(image.pixels.empty());
     EXPECT_EQ(image.alpha_bits, 0);
     expect_consistent(image);
+}
+
+// --- Run-length sizes the data can hold ----------------------------------
+
+// A run-length packet is one header byte and at least one pixel and covers
+// at most 128 pixels, so k packets' worth of bytes holds 128 k pixels.
+struct Rle_depth {
+    const char* name;
+    unsigned type, depth;
+    Bytes file_pixels[3];   // the pixel of packet 0, 1 and 2 as the file holds it
+    Bytes image_pixels[3];  // and as the image holds it
+};
+
+const Rle_depth rle_depths[] = {
+    {"grey 8", 11, 8, {{10}, {20}, {30}}, {{10}, {20}, {30}}},
+    {"16-bit", 10, 16, {{0x00, 0x7C}, {0xE0, 0x03}, {0x1F, 0x00}}, {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}}},
+    {"24-bit", 10, 24, {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}}, {{3, 2, 1}, {6, 5, 4}, {9, 8, 7}}},
+    {"32-bit", 10, 32, {{1, 2, 3, 4}, {5, 6, 7, 8}, {9, 10, 11, 12}}, {{3, 2, 1, 4}, {7, 6, 5, 8}, {11, 10, 9, 12}}},
+};
+
+struct Rle_edge {
+    const char* name;
+    unsigned packets;      // k runs of 128 pixels
+    unsigned extra_bytes;  // bytes after them, in units of pixel bytes
+    bool one_more_pixel;   // 128 k + 1 pixels instead of 128 k
+    bool loads;
+};
+
+const Rle_edge rle_edges[] = {
+    {"128 pixels, one packet", 1, 0, false, true},
+    {"129 pixels, one packet", 1, 0, true, false},
+    {"384 pixels, three packets", 3, 0, false, true},
+    {"385 pixels, three packets", 3, 0, true, false},
+    // One byte short of a fourth minimal packet still holds only three.
+    {"385 pixels, three packets and one pixel's bytes", 3, 1, true, false},
+    {"384 pixels, three packets and one pixel's bytes", 3, 1, false, true},
+};
+
+TEST(Image_tga_size, run_length_data_holds_128_pixels_per_minimal_packet)
+{
+    for (const auto& d : rle_depths) {
+        const std::size_t pixel_bytes = d.depth / 8;
+        for (const auto& e : rle_edges) {
+            SCOPED_TRACE(std::string(d.name) + ", " + e.name);
+            // Packet j is a run of 128 of pixel j: file row j when the image
+            // is 128 pixels wide.
+            Bytes data;
+            for (unsigned j = 0; j < e.packets; ++j) {
+                data.push_back(0xFF);
+                data.insert(data.end(), d.file_pixels[j].begin(), d.file_pixels[j].end());
+            }
+            data.insert(data.end(), e.extra_bytes * pixel_bytes, 0x80);
+            const unsigned width = e.one_more_pixel ? 128 * e.packets + 1 : 128;
+            const unsigned height = e.one_more_pixel ? 1 : e.packets;
+            Log_capture log;
+            Image image;
+            EXPECT_EQ(load_tga(image, with(d.type, d.depth, 0, width, height, data)), e.loads);
+            expect_consistent(image);
+            if (!e.loads) {
+                EXPECT_TRUE(is_grid(image));
+                EXPECT_EQ(log.text(), truncated);
+                continue;
+            }
+            EXPECT_EQ(log.text(), "");
+            ASSERT_EQ(image.width, 128u);
+            ASSERT_EQ(image.height, e.packets);
+            // Row 0 is the file's last row.
+            for (unsigned y = 0; y < e.packets; ++y)
+                for (unsigned x = 0; x < 128; x += 127)
+                    EXPECT_EQ(pixel(image, x, y), d.image_pixels[e.packets - 1 - y]) << x << ", " << y;
+        }
+    }
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+#define VORLANE_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VORLANE_ADDRESS_SANITIZER 1
+#endif
+#endif
+
+#ifdef VORLANE_ADDRESS_SANITIZER
+}  // namespace
+// The address sanitizer's allocation hooks (its runtime has them; not every
+// compiler ships the header that declares them).
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void*, std::size_t),
+                                                         void (*free_hook)(const volatile void*));
+namespace {
+#endif
+
+// Reads the file allowing allocations of up to 16 MiB more, and exits 0
+// when the read fails with the grid image. An allocation past that ends the
+// process with 4. The address sanitizer reserves more address space than a
+// cap on it would leave, so there its allocation hook watches instead.
+void load_with_little_memory(const std::string& file)
+{
+    const std::size_t allowance = std::size_t(16) << 20;
+#ifdef VORLANE_ADDRESS_SANITIZER
+    (void)allowance;
+    __sanitizer_install_malloc_and_free_hooks(
+        [](const volatile void*, std::size_t size) {
+            if (size > (std::size_t(16) << 20))
+                std::_Exit(4);
+        },
+        [](const volatile void*) {});
+#else
+    std::set_new_handler([] { std::_Exit(4); });
+    std::ifstream statm("/proc/self/statm");
+    unsigned long long pages = 0;
+    statm >> pages;
+    const rlim_t cap = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + allowance;
+    const rlimit limit{cap, cap};
+    if (pages == 0 || setrlimit(RLIMIT_AS, &limit) != 0)
+        std::_Exit(3);
+#endif
+    Image image;
+    const bool loaded = load_tga(image, file);
+    std::_Exit(loaded ? 1 : is_grid(image) ? 0 : 2);
+}
+
+TEST(Image_tga_size, a_refused_size_is_not_allocated)
+{
+    // 4097 x 4097 = 128 k + 1 pixels for k = 131136, with k minimal 24-bit
+    // packets: 512 KiB of data, where 128 pixels per byte would allow the
+    // 48 MiB buffer.
+    const unsigned k = 131136;
+    Bytes data;
+    for (unsigned j = 0; j < k; ++j)
+        data.insert(data.end(), {0xFF, 1, 2, 3});
+    // 4096 x 4098 = 128 k pixels: the same packets fill it, and its buffer
+    // of the same size is more than the allowance. This shows that the
+    // allowance catches an allocation of that size.
+    EXPECT_EXIT(load_with_little_memory(with(10, 24, 0, 4096, 4098, data)), testing::ExitedWithCode(4), "");
+    EXPECT_EXIT(load_with_little_memory(with(10, 24, 0, 4097, 4097, data)), testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

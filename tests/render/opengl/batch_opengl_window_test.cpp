@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -98,14 +99,25 @@ Batch_opengl& fill_square(Batch_opengl& batch, int primitive_type, const Indices
     return batch;
 }
 
+// The texture units with a client texture-coordinate array: the larger of
+// the unit and coordinate counts.
+int coord_sets()
+{
+    GLint units = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_UNITS_ARB, &units);
+    GLint coords = 0;
+    if (gl_ext::has_ARB_fragment_program || gl_ext::has_ARB_fragment_shader || gl_ext::has_ARB_vertex_shader)
+        glGetIntegerv(GL_MAX_TEXTURE_COORDS_ARB, &coords);
+    return std::max(units, coords);
+}
+
 // No array of any unit is left on, and no buffer bound.
 void expect_client_state_off(const std::string& what)
 {
     EXPECT_FALSE(glIsEnabled(GL_VERTEX_ARRAY)) << what;
     EXPECT_FALSE(glIsEnabled(GL_COLOR_ARRAY)) << what;
     EXPECT_FALSE(glIsEnabled(GL_NORMAL_ARRAY)) << what;
-    GLint units = 0;
-    glGetIntegerv(GL_MAX_TEXTURE_UNITS_ARB, &units);
+    const int units = coord_sets();
     ASSERT_GE(units, 4);
     for (int unit = 0; unit < units; ++unit) {
         gl_ext::glClientActiveTextureARB(GL_TEXTURE0_ARB + unit);
@@ -269,4 +281,167 @@ TEST_F(Batch_opengl_window, a_batch_that_is_not_consistent_is_not_drawn)
               "(!) Batch not uploaded: index 9 at position 2 is not below the vertex count 3\n"
               "(!) Batch not drawn: index 9 at position 2 is not below the vertex count 3\n");
     expect_client_state_off("after the refused draws");
+}
+
+namespace {
+
+// Two squares in the floats of each vertex: positions (x, y) of the left
+// half of the window, then those of the right half, drawn through the
+// first pair.
+Batch_opengl& fill_halves(Batch_opengl& batch)
+{
+    batch.add_element_at(E::VERTEX, 2, 0, 0);
+    batch.add_element_at(E::TEXCOORD, 2, 2, 0);
+    batch.set_arrays({0, 0, 32, 0,  //
+                      32, 0, 64, 0,  //
+                      0, 64, 32, 64,  //
+                      32, 64, 64, 64},
+                     {0, 1, 2, 2, 1, 3});
+    return batch;
+}
+
+}  // namespace
+
+// Each edit keeps both arrays as large as they were. Those that change the
+// layout are checked again at the next draw; content changed in place is
+// drawn as it was checked.
+TEST_F(Batch_opengl_window, a_batch_is_checked_again_when_its_layout_changes)
+{
+    struct Case {
+        const char* name;
+        void (*edit)(Batch_opengl&);
+        const char* log;
+        bool left, right;  // which half is lit after the edit
+    };
+    const Case cases[] = {
+        {"nothing changed", [](Batch_opengl&) {}, "", true, false},
+        {"an index written in place, past the vertices", [](Batch_opengl& b) { b.indices[5] = 9; }, "", true,
+         false},
+        {"every index written in place", [](Batch_opengl& b) { b.indices.assign(6, 0); }, "", true, false},
+        {"positions moved to the second pair", [](Batch_opengl& b) { b.elements[0].offset = 2; }, "", false,
+         true},
+        {"positions past the vertex", [](Batch_opengl& b) { b.elements[0].offset = 3; },
+         "(!) Batch not drawn: element vertex size 2 offset 3 index 0 ends past a vertex of 4 floats\n", false,
+         false},
+        {"wider vertices over the same floats",
+         [](Batch_opengl& b) {
+             b.vertex_elements = 8;
+             b.vertex_size = 32;
+             b.num_vertices = 2;
+         },
+         "(!) Batch not drawn: index 2 at position 2 is not below the vertex count 2\n", false, false},
+        {"a count without its array", [](Batch_opengl& b) { b.num_indices = 3; },
+         "(!) Batch not drawn: the index array holds 6 indices, not num_indices = 3\n", false, false},
+    };
+    for (bool buffers : {true, false}) {
+        for (const Case& c : cases) {
+            const std::string what = std::string(c.name) + (buffers ? ", buffers" : ", client memory");
+            gl_ext::has_ARB_vertex_buffer_object = buffers;
+            Batch_opengl batch;
+            fill_halves(batch);
+            glColor3f(1, 1, 1);
+            clear();
+            batch.draw();
+            ASSERT_EQ(lit(pixels()), 32 * 64) << what;
+            Log_capture log;
+            c.edit(batch);
+            clear();
+            batch.draw();
+            batch.draw_positions();
+            const Pixels p = pixels();
+            EXPECT_EQ(at(p, 16, 32)[0] != 0, c.left) << what;
+            EXPECT_EQ(at(p, 48, 32)[0] != 0, c.right) << what;
+            EXPECT_EQ(lit(p), (c.left + c.right) * 32 * 64) << what;
+            EXPECT_EQ(log.text(), c.log) << what;
+            expect_client_state_off(what);
+        }
+    }
+}
+
+TEST_F(Batch_opengl_window, upload_takes_content_changed_in_place)
+{
+    for (bool buffers : {true, false}) {
+        const std::string what = buffers ? "buffers" : "client memory";
+        gl_ext::has_ARB_vertex_buffer_object = buffers;
+        Batch_opengl batch;
+        fill_halves(batch);
+        glColor3f(1, 1, 1);
+        batch.draw();
+        // The right square's corners, in place of the left one's.
+        for (std::size_t v = 0; v < 4; ++v)
+            batch.vertices[v * 4] += 32;
+        batch.indices[5] = 0;
+        ASSERT_TRUE(batch.upload()) << what;
+        clear();
+        batch.draw();
+        Pixels p = pixels();
+        // One triangle of the right half: (32, 0), (64, 0), (32, 64).
+        EXPECT_EQ(at(p, 16, 32)[0], 0) << what;
+        EXPECT_NE(at(p, 36, 8)[0], 0) << what;
+        EXPECT_EQ(at(p, 60, 56)[0], 0) << what;
+
+        // A bad index is refused at the upload, or, without buffers, by the
+        // draw that takes it.
+        Log_capture log;
+        batch.indices[5] = 9;
+        EXPECT_EQ(batch.upload(), !buffers) << what;
+        clear();
+        batch.draw();
+        EXPECT_EQ(lit(pixels()), 0) << what;
+        EXPECT_EQ(log.text(), buffers ? "(!) Batch not uploaded: index 9 at position 5 is not below the vertex "
+                                        "count 4\n(!) Batch not drawn: index 9 at position 5 is not below the "
+                                        "vertex count 4\n"
+                                      : "(!) Batch not drawn: index 9 at position 5 is not below the vertex "
+                                        "count 4\n")
+            << what;
+        // Put right, it is drawn again.
+        batch.indices[5] = 3;
+        clear();
+        batch.draw();
+        EXPECT_EQ(lit(pixels()), 32 * 64) << what;
+        expect_client_state_off(what);
+    }
+}
+
+TEST_F(Batch_opengl_window, texcoord_sets_reach_the_last_coordinate_set_the_driver_has)
+{
+    const int sets = coord_sets();
+    ASSERT_GE(sets, 4);
+    for (bool buffers : {true, false}) {
+        const std::string what = buffers ? "buffers" : "client memory";
+        gl_ext::has_ARB_vertex_buffer_object = buffers;
+        // Set sets - 1 has 3 floats at offset 2, set `sets` (no such unit)
+        // 4 floats at offset 5.
+        Batch_opengl batch;
+        batch.add_element_at(E::VERTEX, 2, 0, 0);
+        batch.add_element_at(E::TEXCOORD, 3, 2, std::uint32_t(sets - 1));
+        batch.add_element_at(E::TEXCOORD, 4, 5, std::uint32_t(sets));
+        ASSERT_TRUE(batch.set_arrays({8, 8, 1, 2, 3, 4, 5, 6, 7,  //
+                                      56, 8, 1, 2, 3, 4, 5, 6, 7,  //
+                                      8, 56, 1, 2, 3, 4, 5, 6, 7},
+                                     {0, 1, 2}));
+        batch.draw();
+        // The pointer of a unit stays set after the draw turned its array
+        // off: only the last set was set up.
+        for (int unit = 0; unit < sets; ++unit) {
+            gl_ext::glClientActiveTextureARB(GL_TEXTURE0_ARB + unit);
+            GLvoid* pointer = nullptr;
+            glGetPointerv(GL_TEXTURE_COORD_ARRAY_POINTER, &pointer);
+            GLint floats = 0;
+            glGetIntegerv(GL_TEXTURE_COORD_ARRAY_SIZE, &floats);
+            if (unit + 1 < sets) {
+                EXPECT_EQ(pointer, nullptr) << what << ", unit " << unit;
+                EXPECT_EQ(floats, 4) << what << ", unit " << unit;
+                continue;
+            }
+            const void* expected = buffers ? reinterpret_cast<const void*>(std::uintptr_t(8))
+                                           : static_cast<const void*>(batch.vertices.data() + 2);
+            EXPECT_EQ(pointer, expected) << what;
+            EXPECT_EQ(floats, 3) << what;
+        }
+        gl_ext::glClientActiveTextureARB(GL_TEXTURE0_ARB);
+        EXPECT_GT(lit(pixels()), 0) << what;
+        expect_client_state_off(what);
+        clear();
+    }
 }

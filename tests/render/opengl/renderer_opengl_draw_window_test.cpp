@@ -35,6 +35,14 @@ void rebind_behind(int unit, GLenum target, GLuint handle)
     glBindTexture(target, handle);
 }
 
+// The target a texture of the type is created on.
+GLenum target_of(int type)
+{
+    if (type == Texture::TYPE_1D)
+        return GL_TEXTURE_1D;
+    return type == Texture::TYPE_CUBE ? GL_TEXTURE_CUBE_MAP_ARB : GL_TEXTURE_2D;
+}
+
 // Uploads like an OpenGL texture: a new name bound on its own target of
 // whichever unit is active.
 class Test_texture : public Texture {
@@ -46,12 +54,39 @@ public:
         unit_at_upload = get_int(GL_ACTIVE_TEXTURE_ARB);
         GLuint name = 0;
         glGenTextures(1, &name);
-        glBindTexture(type == 3 ? GL_TEXTURE_CUBE_MAP_ARB : GL_TEXTURE_2D, name);
+        glBindTexture(target_of(type), name);
         handle = name;
         return true;
     }
     int uploads = 0;
     GLint unit_at_upload = -1;
+};
+
+// Fails like an OpenGL texture whose upload gives no handle: for good (its
+// images cannot be sent), perhaps after binding a name of its own, or each
+// time again (it has no images yet).
+class Failing_texture : public Texture {
+public:
+    Failing_texture(bool fails_for_good, bool binds_a_name)
+        : for_good(fails_for_good), binds(binds_a_name)
+    {
+    }
+    bool upload() override
+    {
+        ++uploads;
+        if (upload_failed)
+            return false;
+        if (binds) {
+            GLuint name = 0;
+            glGenTextures(1, &name);
+            glBindTexture(GL_TEXTURE_2D, name);
+        }
+        upload_failed = for_good;
+        return false;
+    }
+    bool for_good;
+    bool binds;
+    int uploads = 0;
 };
 
 }  // namespace
@@ -152,6 +187,106 @@ TEST_F(Renderer_opengl_window, cube_texture_binds_on_the_cube_target)
     EXPECT_EQ(binding_on_unit(0, GL_TEXTURE_BINDING_CUBE_MAP_ARB), 0);
     EXPECT_EQ(cube.uploads, 1);
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+TEST_F(Renderer_opengl_window, each_texture_type_binds_on_its_own_target)
+{
+    struct Case {
+        const char* name;
+        int type;
+        int target;
+        GLenum binding;
+    };
+    const Case cases[] = {
+        {"1D", Texture::TYPE_1D, GL_TEXTURE_1D, GL_TEXTURE_BINDING_1D},
+        {"2D", Texture::TYPE_2D, GL_TEXTURE_2D, GL_TEXTURE_BINDING_2D},
+        {"cube", Texture::TYPE_CUBE, GL_TEXTURE_CUBE_MAP_ARB, GL_TEXTURE_BINDING_CUBE_MAP_ARB},
+        {"unknown type", 2, GL_TEXTURE_2D, GL_TEXTURE_BINDING_2D},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Test_texture texture(c.type);
+        // Uploaded by the bind on unit 1, bound as it is on unit 2.
+        renderer->bind_texture(1, &texture);
+        renderer->bind_texture(2, &texture);
+        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+        for (int unit : {1, 2}) {
+            SCOPED_TRACE(unit);
+            EXPECT_EQ(GLuint(binding_on_unit(unit, c.binding)), texture.handle);
+            EXPECT_EQ(renderer->bound_textures[std::size_t(unit)].target, c.target);
+            EXPECT_EQ(renderer->bound_textures[std::size_t(unit)].handle, int(texture.handle));
+        }
+
+        // Cached on that target: a repeat calls nothing, a bind after a
+        // disable binds again.
+        rebind_behind(2, GLenum(c.target), 0);
+        renderer->bind_texture(2, &texture);
+        EXPECT_EQ(binding_on_unit(2, c.binding), 0) << "a repeat reached OpenGL";
+        renderer->disable_texture_unit(2);
+        renderer->bind_texture(2, &texture);
+        EXPECT_EQ(GLuint(binding_on_unit(2, c.binding)), texture.handle);
+        EXPECT_EQ(texture.uploads, 1);
+        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+        renderer->disable_texture_units();
+    }
+}
+
+TEST_F(Renderer_opengl_window, a_texture_left_without_handle_disables_its_unit_once)
+{
+    struct Case {
+        const char* name;
+        bool for_good;
+        bool binds_a_name;
+        // Uploads over the four binds.
+        int uploads;
+    };
+    const Case cases[] = {
+        {"fails for good", true, false, 1},
+        {"fails for good after binding a name", true, true, 1},
+        {"fails each time", false, false, 4},
+    };
+    const GLenum targets[] = {GL_TEXTURE_1D, GL_TEXTURE_2D, GL_TEXTURE_CUBE_MAP_ARB};
+    const GLenum bindings[] = {GL_TEXTURE_BINDING_1D, GL_TEXTURE_BINDING_2D, GL_TEXTURE_BINDING_CUBE_MAP_ARB};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Test_texture good;
+        renderer->bind_texture(1, &good);
+        gl_ext::glActiveTextureARB(GL_TEXTURE1_ARB);
+        glEnable(GL_TEXTURE_2D);
+
+        // The first bind disables the unit, as a null texture does: the
+        // texture bound before is not sampled in its place.
+        Failing_texture failing(c.for_good, c.binds_a_name);
+        renderer->bind_texture(1, &failing);
+        gl_ext::glActiveTextureARB(GL_TEXTURE1_ARB);
+        EXPECT_FALSE(enabled(GL_TEXTURE_2D));
+        EXPECT_EQ(renderer->bound_textures[1].handle, -1);
+
+        // Names bound behind the cache on every target of unit 1, with unit
+        // 4 active: the later binds change no binding.
+        GLuint names[3] = {};
+        glGenTextures(3, names);
+        for (int i = 0; i < 3; ++i)
+            rebind_behind(1, targets[i], names[i]);
+        gl_ext::glActiveTextureARB(GL_TEXTURE4_ARB);
+        for (int frame = 0; frame < 3; ++frame)
+            renderer->bind_texture(1, &failing);
+        if (c.for_good) {
+            EXPECT_EQ(get_int(GL_ACTIVE_TEXTURE_ARB), GL_TEXTURE4_ARB) << "a unit was selected";
+        }
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(GLuint(binding_on_unit(1, bindings[i])), names[i]) << "target " << i;
+        EXPECT_EQ(failing.uploads, c.uploads);
+        EXPECT_EQ(failing.handle, 0u);
+        EXPECT_EQ(renderer->bound_textures[1].handle, -1);
+
+        // The entry knows nothing: the texture of before binds again.
+        renderer->bind_texture(1, &good);
+        EXPECT_EQ(GLuint(binding_on_unit(1, GL_TEXTURE_BINDING_2D)), good.handle);
+        EXPECT_EQ(renderer->bound_textures[1].handle, int(good.handle));
+        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+        renderer->disable_texture_units();
+    }
 }
 
 TEST_F(Renderer_opengl_window, texture_units_outside_0_to_7_are_ignored_with_a_warning)

@@ -47,17 +47,19 @@ void make_byte_image(Image& image, unsigned width, unsigned height, int format)
         image.pixels[i] = static_cast<unsigned char>(17 + 23 * i);
 }
 
-void make_float_image(Image& image, unsigned width, unsigned height, const Floats& values)
+void make_float_image(Image& image, unsigned width, unsigned height, const Floats& values,
+                      int format = Image::FORMAT_RGB)
 {
-    image.create(width, height, Image::FORMAT_RGB, 0);
+    image.create(width, height, format, 0);
     for (std::size_t i = 0; i < values.size(); ++i)
         image.set_float(i, values[i]);
 }
 
-// Half floats hold these exactly; several lie outside 0..1.
+// 32-bit floats hold these exactly; most lie outside 0..1, several past
+// 65504, the largest half float, and some between two half floats.
 Floats float_values(std::size_t count, float offset)
 {
-    const float steps[] = {0.25f, 2.5f, 0, 1, 0.5f, 0.125f, 3, 0.75f, 1.5f, 0.0625f, 4, 0.375f};
+    const float steps[] = {0.25f, 70000, 0, 1, 1e6f, 0.1f, 3, 65519, 1.5f, 1e-6f, 1e30f, 1025.5f};
     Floats values;
     for (std::size_t i = 0; i < count; ++i)
         values.push_back(steps[i % 12] + offset);
@@ -107,11 +109,11 @@ Bytes read_bytes(GLenum target, GLenum format, std::size_t size)
     return data;
 }
 
-Floats read_floats(GLenum target, std::size_t size)
+Floats read_floats(GLenum target, std::size_t size, GLenum format = GL_RGB)
 {
     Floats data(size, -7.0f);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glGetTexImage(target, 0, GL_RGB, GL_FLOAT, data.data());
+    glGetTexImage(target, 0, format, GL_FLOAT, data.data());
     return data;
 }
 
@@ -256,7 +258,7 @@ const Layout_case layout_cases[] = {
     {Image::FORMAT_RGB, 3, 3, GL_RGB},       {Image::FORMAT_RGB, 2, 2, GL_RGB},
     {Image::FORMAT_RGB, 5, 4, GL_RGB},       {Image::FORMAT_RGB, 1, 1, GL_RGB},
     {Image::FORMAT_RGBA, 3, 1, GL_RGBA},     {Image::FORMAT_RGBA, 2, 2, GL_RGBA},
-    {Image::FORMAT_GREY, 3, 2, GL_LUMINANCE}, {Image::FORMAT_GREY, 2, 2, GL_LUMINANCE},
+    {Image::FORMAT_GREY, 3, 2, GL_ALPHA},    {Image::FORMAT_GREY, 2, 2, GL_ALPHA},
 };
 
 TEST_F(Texture_opengl_window, every_layout_uploads_texel_for_texel_with_its_mipmaps)
@@ -282,10 +284,11 @@ TEST_F(Texture_opengl_window, every_layout_uploads_texel_for_texel_with_its_mipm
         EXPECT_EQ(level_parameter(GL_TEXTURE_2D, GLint(levels), GL_TEXTURE_WIDTH), 1);
         EXPECT_EQ(level_parameter(GL_TEXTURE_2D, GLint(levels), GL_TEXTURE_HEIGHT), 1);
         if (c.format == Image::FORMAT_GREY) {
-            // Luminance: neither a red-only nor an alpha-only texture.
-            EXPECT_EQ(level_parameter(GL_TEXTURE_2D, 0, GL_TEXTURE_LUMINANCE_SIZE), 8);
+            // Alpha only, which the shaders read a grey map through: neither
+            // a luminance nor a red texture.
+            EXPECT_EQ(level_parameter(GL_TEXTURE_2D, 0, GL_TEXTURE_ALPHA_SIZE), 8);
+            EXPECT_EQ(level_parameter(GL_TEXTURE_2D, 0, GL_TEXTURE_LUMINANCE_SIZE), 0);
             EXPECT_EQ(level_parameter(GL_TEXTURE_2D, 0, GL_TEXTURE_RED_SIZE), 0);
-            EXPECT_EQ(level_parameter(GL_TEXTURE_2D, 0, GL_TEXTURE_ALPHA_SIZE), 0);
         }
         EXPECT_EQ(get_int(GL_UNPACK_ALIGNMENT), 4);
         EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
@@ -295,7 +298,9 @@ TEST_F(Texture_opengl_window, every_layout_uploads_texel_for_texel_with_its_mipm
 
 TEST_F(Texture_opengl_window, a_bound_texture_draws_its_texels)
 {
-    // A grey texel draws as grey: red, green and blue all the byte.
+    // The white fragment is scaled by its alpha: an RGB texel (alpha 1)
+    // draws as it is, a grey texel, which is the alpha, as grey: red, green
+    // and blue all the byte.
     for (int format : {Image::FORMAT_RGB, Image::FORMAT_GREY}) {
         SCOPED_TRACE(testing::Message() << "format " << format);
         Image image;
@@ -309,6 +314,8 @@ TEST_F(Texture_opengl_window, a_bound_texture_draws_its_texels)
         glDisable(GL_DEPTH_TEST);
         glDisable(GL_CULL_FACE);
         glEnable(GL_TEXTURE_2D);
+        glBlendFunc(GL_SRC_ALPHA, GL_ZERO);
+        glEnable(GL_BLEND);
         glColor3f(1, 1, 1);
         glClear(GL_COLOR_BUFFER_BIT);
         renderer->begin_2d(WINDOW, WINDOW);
@@ -324,6 +331,7 @@ TEST_F(Texture_opengl_window, a_bound_texture_draws_its_texels)
         glEnd();
         renderer->end_2d();
         glDisable(GL_TEXTURE_2D);
+        glDisable(GL_BLEND);
 
         // Ten window pixels per texel; row 0 of the image at the bottom.
         glPixelStorei(GL_PACK_ALIGNMENT, 1);
@@ -342,21 +350,44 @@ TEST_F(Texture_opengl_window, a_bound_texture_draws_its_texels)
     }
 }
 
-TEST_F(Texture_opengl_window, a_float_image_uploads_as_floats)
+struct Float_case {
+    int format;
+    unsigned channels;
+    unsigned width, height;
+    GLenum internal_format;
+    GLenum gl_format;
+};
+
+// 2 x 2 is built by gluBuild2DMipmaps, 3 x 1 sent as it is.
+const Float_case float_cases[] = {
+    {Image::FORMAT_RGB, 3, 2, 2, GL_RGB32F_ARB, GL_RGB},
+    {Image::FORMAT_RGB, 3, 3, 1, GL_RGB32F_ARB, GL_RGB},
+    {Image::FORMAT_RGBA, 4, 2, 2, GL_RGBA32F_ARB, GL_RGBA},
+    {Image::FORMAT_RGBA, 4, 3, 1, GL_RGBA32F_ARB, GL_RGBA},
+    {Image::FORMAT_GREY, 1, 2, 2, GL_ALPHA32F_ARB, GL_ALPHA},
+    {Image::FORMAT_GREY, 1, 3, 1, GL_ALPHA32F_ARB, GL_ALPHA},
+};
+
+TEST_F(Texture_opengl_window, a_float_image_uploads_as_32_bit_floats)
 {
     const char* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
     ASSERT_TRUE(is_extension_supported(extensions, "GL_ARB_texture_float"));
-    for (auto [width, height] : {std::pair{2u, 2u}, std::pair{3u, 1u}}) {
-        SCOPED_TRACE(testing::Message() << width << " x " << height);
+    for (const auto& c : float_cases) {
+        SCOPED_TRACE(testing::Message() << "format " << c.format << ", " << c.width << " x " << c.height);
+        const std::size_t count = std::size_t(c.width) * c.height * c.channels;
         Image image;
-        make_float_image(image, width, height, float_values(width * height * 3, 0));
+        make_float_image(image, c.width, c.height, float_values(count, 0), c.format);
+        ASSERT_EQ(image.pixels.size(), count * 4);
         Texture_opengl texture;
         texture.set_image(&image);
         renderer->bind_texture(0, &texture);
         ASSERT_NE(texture.handle, 0u);
-        // Values above 1 survive: the texture keeps floats, not bytes.
-        EXPECT_EQ(level_parameter(GL_TEXTURE_2D, 0, GL_TEXTURE_INTERNAL_FORMAT), GLint(GL_RGB16F_ARB));
-        EXPECT_EQ(read_floats(GL_TEXTURE_2D, width * height * 3), floats_of(image));
+        EXPECT_EQ(level_parameter(GL_TEXTURE_2D, 0, GL_TEXTURE_INTERNAL_FORMAT), GLint(c.internal_format));
+        const GLenum size = c.format == Image::FORMAT_GREY ? GL_TEXTURE_ALPHA_SIZE : GL_TEXTURE_RED_SIZE;
+        EXPECT_EQ(level_parameter(GL_TEXTURE_2D, 0, size), 32);
+        // Every value comes back as it was: above 1, past the largest half
+        // float, and between two half floats.
+        EXPECT_EQ(read_floats(GL_TEXTURE_2D, count, c.gl_format), floats_of(image));
         EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
     }
 }
@@ -464,6 +495,28 @@ TEST_F(Texture_opengl_window, a_one_dimensional_texture_is_row_0_of_its_image)
     EXPECT_EQ(log.text(), upload_log("GL_TEXTURE_1D", 3, 2, texture.handle));
 }
 
+TEST_F(Texture_opengl_window, a_one_dimensional_texture_binds_on_the_1d_target)
+{
+    Image image;
+    make_byte_image(image, 4, 1, Image::FORMAT_RGB);
+    Texture_opengl texture;
+    texture.set_image(&image);
+    texture.type = Texture::TYPE_1D;
+    // Uploaded by the first bind, bound as it is by the second.
+    renderer->bind_texture(1, &texture);
+    ASSERT_NE(texture.handle, 0u);
+    renderer->bind_texture(2, &texture);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    for (int unit : {1, 2}) {
+        SCOPED_TRACE(unit);
+        EXPECT_EQ(bound(unit, GL_TEXTURE_BINDING_1D), GLint(texture.handle));
+        EXPECT_EQ(bound(unit, GL_TEXTURE_BINDING_2D), 0);
+        EXPECT_EQ(renderer->bound_textures[std::size_t(unit)].target, GL_TEXTURE_1D);
+        EXPECT_EQ(renderer->bound_textures[std::size_t(unit)].handle, GLint(texture.handle));
+    }
+    EXPECT_EQ(read_bytes(GL_TEXTURE_1D, GL_RGB, 12), image.pixels);
+}
+
 // The images of a failing case, kept alive by the fixture's vector.
 struct Failure_case {
     const char* name;
@@ -529,8 +582,23 @@ TEST_F(Texture_opengl_window, a_failed_upload_is_reported_once_and_not_retried)
             texture.set_image(int(i), &images[i]);
         }
         Log_capture log;
-        for (int frame = 0; frame < 3; ++frame)
+        renderer->bind_texture(0, &texture);
+        // Names bound behind the renderer's back on every target of unit 0,
+        // with unit 3 active: later binds of the failed texture call nothing.
+        GLuint names[3] = {};
+        glGenTextures(3, names);
+        const GLenum targets[3] = {GL_TEXTURE_1D, GL_TEXTURE_2D, GL_TEXTURE_CUBE_MAP_ARB};
+        const GLenum bindings[3] = {GL_TEXTURE_BINDING_1D, GL_TEXTURE_BINDING_2D, GL_TEXTURE_BINDING_CUBE_MAP_ARB};
+        gl_ext::glActiveTextureARB(GL_TEXTURE0_ARB);
+        for (int i = 0; i < 3; ++i)
+            glBindTexture(targets[i], names[i]);
+        gl_ext::glActiveTextureARB(GL_TEXTURE3_ARB);
+        for (int frame = 1; frame < 3; ++frame)
             renderer->bind_texture(0, &texture);
+        EXPECT_EQ(get_int(GL_ACTIVE_TEXTURE_ARB), GL_TEXTURE3_ARB);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(bound(0, bindings[i]), GLint(names[i])) << "target " << i;
+        EXPECT_EQ(renderer->bound_textures[0].handle, -1);
         EXPECT_FALSE(texture.upload());
         EXPECT_EQ(texture.handle, 0u);
         EXPECT_EQ(log.text(), std::string("(+) Upload texture\n") + c.lines);
