@@ -53,6 +53,19 @@ expect_log "$app/log.txt" "$opening
 (+) Initializate kernel from scene.txt
 <!>   Base is not defined!"
 
+# The window layer exists, the renderer section is missing: the dummy video
+# driver lets the window layer start without a display.
+printf 'base create sdl\nscene create scene\n' >"$app/norenderer.txt"
+(cd "$work/start" && SDL_VIDEODRIVER=dummy timeout -s KILL 30 "$app/vorlane" norenderer.txt)
+status=$?
+[ "$status" -eq 255 ] || fail "configuration without renderer: status $status, expected 255"
+expect_log "$app/log.txt" "$opening
+(+) Initializate kernel from norenderer.txt
+(+)   Create sdl
+( )     name of sdl: sdl_0
+(-)     
+<!>   Renderer is not defined!"
+
 # A directory in place of the configuration is reported like a missing file.
 mkdir -p "$app/folder.txt"
 (cd "$work/start" && timeout -s KILL 30 "$app/vorlane" folder.txt)
