@@ -18,6 +18,14 @@ bool equal(const float (&a)[N], const float (&b)[N])
     return true;
 }
 
+// a += sign * b, element by element.
+template <int N>
+void add(float (&a)[N], const float (&b)[N], float sign)
+{
+    for (int i = 0; i < N; ++i)
+        a[i] += sign * b[i];
+}
+
 template <int N>
 void scale(float (&a)[N], float f)
 {
@@ -127,15 +135,13 @@ Vector3f Matrix3x3f::get_row(int index) const
 
 Matrix3x3f& Matrix3x3f::operator+=(const Matrix3x3f& o)
 {
-    for (int i = 0; i < 9; ++i)
-        m[i] += o.m[i];
+    add(m, o.m, 1.0f);
     return *this;
 }
 
 Matrix3x3f& Matrix3x3f::operator-=(const Matrix3x3f& o)
 {
-    for (int i = 0; i < 9; ++i)
-        m[i] -= o.m[i];
+    add(m, o.m, -1.0f);
     return *this;
 }
 
@@ -168,9 +174,8 @@ bool operator==(const Matrix3x3f& a, const Matrix3x3f& b)
 
 Matrix3x3f operator-(const Matrix3x3f& a)
 {
-    Matrix3x3f out;
-    for (int i = 0; i < 9; ++i)
-        out.m[i] = -a.m[i];
+    Matrix3x3f out = a;
+    scale(out.m, -1.0f);
     return out;
 }
 
@@ -231,15 +236,13 @@ Matrix4x4f Matrix4x4f::orthographic(float left, float right, float bottom, float
 
 Matrix4x4f& Matrix4x4f::operator+=(const Matrix4x4f& o)
 {
-    for (int i = 0; i < 16; ++i)
-        m[i] += o.m[i];
+    add(m, o.m, 1.0f);
     return *this;
 }
 
 Matrix4x4f& Matrix4x4f::operator-=(const Matrix4x4f& o)
 {
-    for (int i = 0; i < 16; ++i)
-        m[i] -= o.m[i];
+    add(m, o.m, -1.0f);
     return *this;
 }
 
@@ -272,9 +275,8 @@ bool operator==(const Matrix4x4f& a, const Matrix4x4f& b)
 
 Matrix4x4f operator-(const Matrix4x4f& a)
 {
-    Matrix4x4f out;
-    for (int i = 0; i < 16; ++i)
-        out.m[i] = -a.m[i];
+    Matrix4x4f out = a;
+    scale(out.m, -1.0f);
     return out;
 }
 
