@@ -146,9 +146,21 @@ inline void check_text_round_trip(const Batch& b)
     bool finite = true;
     for (float f : b.vertices)
         finite = finite && std::isfinite(f);
+    // An element of an unknown type is written without a word, so its line
+    // reads back as something else: the reader only has to stay sound.
+    bool unknown_type = false;
+    for (const Vertex_element& e : b.elements)
+        unknown_type = unknown_type || e.type >= 6;
     std::istringstream in(out.str());
     Batch again;
     bool read = again.read_mesh(in, "round trip");
+    if (unknown_type) {
+        if (read)
+            check_invariants(again);
+        else
+            check_cleared(again);
+        return;
+    }
     if (!read) {
         require(!finite);
         check_cleared(again);
@@ -160,13 +172,10 @@ inline void check_text_round_trip(const Batch& b)
         require(again.indices == b.indices);
     else
         require(again.num_indices == b.num_vertices);
-    // The elements of known types come back in order; tangents may follow.
-    std::vector<Vertex_element> known;
-    for (const Vertex_element& e : b.elements)
-        if (e.type < 6)
-            known.push_back(e);
-    require(again.elements.size() >= known.size());
-    require(std::vector<Vertex_element>(again.elements.begin(), again.elements.begin() + known.size()) == known);
+    // The elements come back in order; tangents may follow.
+    require(again.elements.size() >= b.elements.size());
+    require(std::vector<Vertex_element>(again.elements.begin(), again.elements.begin() + b.elements.size()) ==
+            b.elements);
 }
 
 }  // namespace batch_checks

@@ -187,8 +187,9 @@ void Base_SDL::create_window(int width_, int height_, bool fullscreen_, bool ope
     if (fullscreen)
         flags |= SDL_FULLSCREEN;
 
-    if (width < 1 || width > MAX_WINDOW_SIDE || height < 1 || height > MAX_WINDOW_SIDE) {
-        SDL_SetError("window size %d x %d is outside 1 to %d", width, height, MAX_WINDOW_SIDE);
+    // A side of 0 goes to SDL as it is: SDL takes it as the display's size.
+    if (width < 0 || width > MAX_WINDOW_SIDE || height < 0 || height > MAX_WINDOW_SIDE) {
+        SDL_SetError("window size %d x %d is outside 0 to %d", width, height, MAX_WINDOW_SIDE);
         fatal("Video mode set failed - ");
     }
     if (!SDL_SetVideoMode(width, height, bpp, flags))

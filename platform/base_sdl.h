@@ -8,9 +8,10 @@ struct SDL_Surface;
 // process; deleting the object shuts SDL down.
 class Base_SDL : public Base {
 public:
-    // Window sides beyond this are refused before SDL sees them: a software
-    // surface keeps its row length in 16 bits, and the pixel memory of a
-    // window must stay bounded whatever the configuration says.
+    // Window sides beyond this, and negative ones, are refused before SDL
+    // sees them: a software surface keeps its row length in 16 bits, and the
+    // pixel memory of a window must stay bounded whatever the configuration
+    // says. A side of 0 asks SDL for the display's current size.
     static constexpr int MAX_WINDOW_SIDE = 8192;
 
     Base_SDL();

@@ -311,9 +311,9 @@ bool Batch::compute_normals()
         add_element(Vertex_element::NORMAL, 3, 0);
 
     const std::size_t width = vertex_elements;
-    // Every vertex starts from zero, also those no triangle names: their
-    // normal has no direction to come from.
-    for (std::size_t v = 0; v < num_vertices; ++v)
+    // Only the vertices an index names start from zero; the others keep
+    // their normal, which the last step makes unit length.
+    for (std::uint16_t v : indices)
         store3(&vertices[v * width + normal_offset], {0, 0, 0});
     for (std::size_t k = 0; k + 2 < num_indices; k += 3) {
         const std::size_t corner[3] = {indices[k], indices[k + 1], indices[k + 2]};
@@ -367,7 +367,9 @@ bool Batch::compute_tangents()
         add_element(Vertex_element::TANGENT_T, 3, 0);
 
     const std::size_t width = vertex_elements;
-    for (std::size_t v = 0; v < num_vertices; ++v) {
+    // As for the normals: the vertices no index names keep their tangents
+    // until the last step.
+    for (std::uint16_t v : indices) {
         store3(&vertices[v * width + tangent_s_offset], {0, 0, 0});
         store3(&vertices[v * width + tangent_t_offset], {0, 0, 0});
     }

@@ -104,8 +104,9 @@ public:
     // Per-vertex normals of an indexed triangle list, the element (normal,
     // 3, 0) added when missing. Each triangle adds its unit face normal
     // (counter-clockwise front) to its three vertices; a zero-area triangle
-    // adds nothing; the sums are then made unit length, a zero sum staying
-    // zero, so a vertex that no triangle names gets (0, 0, 0). False, with
+    // adds nothing. Only the vertices an index names start from zero: every
+    // vertex's normal is then made unit length, a zero one staying zero, so
+    // a vertex that no index names keeps its direction. False, with
     // nothing changed, when the batch has no indices, is not a triangle list
     // (primitive type 0) or cannot be computed on (logged).
     bool compute_normals();
@@ -116,10 +117,11 @@ public:
     // and T the summed directions: tangent_t = unit(T - n (n . T)) and
     // tangent_s = unit(S - n (n . S) - n (n . tangent_t)), both orthogonal
     // to a unit normal; tangent_s is not made orthogonal to tangent_t. Zero
-    // sums and zero-area triangles behave as in compute_normals. False, with
-    // nothing changed, without indices, without a texcoord element of
-    // index 0, when not a triangle list, or when it cannot be computed on
-    // (logged).
+    // sums and zero-area triangles behave as in compute_normals; a vertex
+    // no index names keeps its tangents, taken off its normal and made unit
+    // length like every other. False, with nothing changed, without
+    // indices, without a texcoord element of index 0, when not a triangle
+    // list, or when it cannot be computed on (logged).
     bool compute_tangents();
 
     // Takes over arrays a caller built for the current layout: num_vertices
@@ -132,22 +134,24 @@ public:
     std::string find_fault() const;
 
     // Text mesh format. The readers leave the batch cleared (its element
-    // list as it was) and log a warning when the content cannot be taken:
-    // an array shorter than its count, a count outside its 16-bit range, an
-    // index that names no vertex, an element outside the vertex. `name`
-    // identifies the source in the log. A file that cannot be opened is
-    // logged too and leaves the batch cleared.
+    // list as it was) and log "Mesh <name> rejected: <why>" when the content
+    // cannot be taken: an array value that is missing or cannot be read, a
+    // count outside its 16-bit range, an index that names no vertex, an
+    // element outside the vertex. `name` identifies the source in the log.
+    // A file that cannot be opened leaves the batch cleared, with no line.
     //
     // A text mesh is a triangle list; without indices its vertices are
     // taken in order. Tangents are computed when it has texture coordinates
-    // of set 0. Unknown tokens are skipped; a count or format value that is
-    // no number ends the reading (logged), keeping what came before.
+    // of set 0. Numbers are read by stream extraction, so "3.0" reads 3 and
+    // ".0" is then skipped like every token that is no keyword. A count or
+    // format value that cannot be read ends the reading, keeping what came
+    // before.
     bool load_mesh(const std::string& file_name);
     bool read_mesh(std::istream& in, const std::string& name);
-    // Writes what read_mesh reads back: elements (those of the six known
-    // types), counts, vertices with six significant digits, indices. The
-    // primitive type is not written. A batch that is not consistent is not
-    // written (false, logged).
+    // Writes the format read_mesh reads: elements, counts, vertices with six
+    // significant digits, indices. The primitive type is not written, and an
+    // element of an unknown type is written without a word, which does not
+    // read back. A batch that is not consistent is not written (false).
     bool save_mesh(const std::string& file_name) const;
     bool write_mesh(std::ostream& out) const;
 

@@ -95,13 +95,14 @@ bool Image::load_from_file(const std::string& file_name)
     std::string bytes;
     if (!read_file_bytes(file_name, bytes, max_file_bytes)) {
         release();
-        logger.warning << "Unable to open " << file_name << " in Image::load_from_file()" << std::endl;
         make_grid();
         return false;
     }
     return load_from_memory(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
 }
 
+// Every failure is told by the result and the image left behind; the
+// readers write no line besides the "Load " line of the file wrappers.
 bool Image::load_from_memory(const unsigned char* data, std::size_t size)
 {
     release();
@@ -110,16 +111,12 @@ bool Image::load_from_memory(const unsigned char* data, std::size_t size)
     unsigned id_length = in.u8();
     unsigned color_map_type = in.u8();
     if (color_map_type == 1) {
-        logger.warning << "Colour-mapped TGA images are not supported in Image::load_from_memory()" << std::endl;
         make_grid();
         return false;
     }
     unsigned image_type = in.u8();
-    if (image_type != 2 && image_type != 3 && image_type != 10 && image_type != 11) {
-        logger.warning << "TGA image type " << image_type << " is not supported in Image::load_from_memory()"
-                       << std::endl;
+    if (image_type != 2 && image_type != 3 && image_type != 10 && image_type != 11)
         return false;
-    }
     const bool grey = image_type == 3 || image_type == 11;
     const bool run_length = image_type == 10 || image_type == 11;
 
@@ -133,15 +130,11 @@ bool Image::load_from_memory(const unsigned char* data, std::size_t size)
     // (colour-map indices without a map) and grey with alpha are refused.
     bool depth_ok = grey ? depth == 8 : depth == 16 || depth == 24 || depth == 32;
     if (!depth_ok) {
-        logger.warning << "TGA pixel depth " << depth << " is not supported for image type " << image_type
-                       << " in Image::load_from_memory()" << std::endl;
         make_grid();
         return false;
     }
     unsigned descriptor_alpha = in.u8() & 0x0F;
     if (descriptor_alpha != 0 && descriptor_alpha != 8) {
-        logger.warning << "TGA alpha bits " << descriptor_alpha << " are not supported in Image::load_from_memory()"
-                       << std::endl;
         create_default();
         return false;
     }
@@ -151,8 +144,6 @@ bool Image::load_from_memory(const unsigned char* data, std::size_t size)
     const std::size_t file_pixel_bytes = depth / 8;
     const std::uint64_t pixel_count = std::uint64_t(file_width) * file_height;
     if (pixel_count * format_channels(new_format) > max_buffer_bytes) {
-        logger.warning << "TGA image of " << file_width << " x " << file_height
-                       << " pixels is too large in Image::load_from_memory()" << std::endl;
         make_grid();
         return false;
     }
@@ -163,7 +154,6 @@ bool Image::load_from_memory(const unsigned char* data, std::size_t size)
     bool fits = run_length ? pixel_count <= 128 * (bytes_left / (1 + file_pixel_bytes))
                            : pixel_count * file_pixel_bytes <= bytes_left;
     if (!in.ok || !fits) {
-        logger.warning << "TGA file is truncated in Image::load_from_memory()" << std::endl;
         make_grid();
         return false;
     }
@@ -184,7 +174,6 @@ bool Image::load_from_memory(const unsigned char* data, std::size_t size)
             in.read_bytes(target, std::size_t(pixel_count) * file_pixel_bytes);
     }
     if (!in.ok) {
-        logger.warning << "TGA file is truncated in Image::load_from_memory()" << std::endl;
         make_grid();
         return false;
     }
@@ -218,7 +207,6 @@ bool Image::load_float_from_file(const std::string& file_name)
     std::string bytes;
     if (!read_file_bytes(file_name, bytes, max_file_bytes)) {
         release();
-        logger.warning << "Unable to open " << file_name << " in Image::load_float_from_file()" << std::endl;
         create_default();
         return false;
     }
@@ -247,14 +235,7 @@ bool Image::load_float_from_memory(const unsigned char* data, std::size_t size)
         header_ok = header_ok && end != start;
     }
     header_ok = header_ok && in.line(line);
-    if (!header_ok) {
-        logger.warning << "Float image header is unreadable in Image::load_float_from_memory()" << std::endl;
-        create_default();
-        return false;
-    }
-    if (header_width < 1 || header_height < 1) {
-        logger.warning << "Float image size " << header_width << " x " << header_height
-                       << " is not valid in Image::load_float_from_memory()" << std::endl;
+    if (!header_ok || header_width < 1 || header_height < 1) {
         create_default();
         return false;
     }
@@ -262,15 +243,11 @@ bool Image::load_float_from_memory(const unsigned char* data, std::size_t size)
     const std::uint64_t limit = max_buffer_bytes / 12;
     if (std::uint64_t(header_width) > limit || std::uint64_t(header_height) > limit ||
         std::uint64_t(header_width) * std::uint64_t(header_height) > limit) {
-        logger.warning << "Float image of " << header_width << " x " << header_height
-                       << " pixels is too large in Image::load_float_from_memory()" << std::endl;
         create_default();
         return false;
     }
     const std::size_t component_count = std::size_t(header_width) * std::size_t(header_height) * 3;
     if (in.left < component_count * 4) {
-        logger.warning << "Float image data is too short for " << header_width << " x " << header_height
-                       << " pixels in Image::load_float_from_memory()" << std::endl;
         create_default();
         return false;
     }

@@ -29,9 +29,11 @@ public:
     // The file wrappers refuse larger files as unreadable.
     static constexpr std::size_t max_file_bytes = 2 * max_buffer_bytes;
 
-    // Reads a TGA file into this image. On failure returns false and leaves
-    // the grid image, the unpainted 64 x 64 image (unsupported alpha bits)
-    // or, for an unsupported image type, an empty image.
+    // Reads a TGA file into this image, after the line "Load <file> in
+    // Image::load_from_file()", the only line either reader writes. On
+    // failure returns false and leaves the grid image, the unpainted 64 x 64
+    // image (unsupported alpha bits) or, for an unsupported image type, an
+    // empty image.
     bool load_from_file(const std::string& file_name);
     // The TGA reader proper, over the file's bytes. A header that asks for
     // more pixels than the bytes after it can describe is refused before
@@ -41,8 +43,8 @@ public:
     bool load_from_memory(const unsigned char* data, std::size_t size);
 
     // Reads a float image file (three header lines, then RGB floats) into
-    // this image. On failure returns false with the 64 x 64 RGB byte image,
-    // all zero.
+    // this image, after the same "Load " line as load_from_file. On failure
+    // returns false with the 64 x 64 RGB byte image, all zero.
     bool load_float_from_file(const std::string& file_name);
     bool load_float_from_memory(const unsigned char* data, std::size_t size);
 

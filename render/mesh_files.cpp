@@ -2,12 +2,10 @@
 // byte range, writers to a stream or a byte string, and thin file wrappers.
 
 #include <algorithm>
-#include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <string>
 
 #include "core/byte_reader.h"
 #include "core/file_bytes.h"
@@ -28,81 +26,52 @@ void put_u32(std::string& out, std::uint32_t v)
         out += char((v >> shift) & 0xFF);
 }
 
-enum class Number { read, missing, out_of_range };
+enum class Number { read, failed, out_of_range };
 
-// A decimal integer token (an optional sign, then digits only) no greater
-// than `max`. Negative numbers other than -0 are out of range.
-Number parse_unsigned(const std::string& token, std::uint64_t max, std::uint64_t& value)
+// One integer by stream extraction, as every number of the text format is
+// read: "3.0" reads 3 and leaves ".0" for the next token. A value that
+// cannot be extracted (no digits, or past the range of long long) fails and
+// leaves the stream failed; one extracted outside 0 to `max` is out of
+// range, with the value in `value`.
+Number extract(std::istream& in, long long max, long long& value)
 {
-    std::size_t i = 0;
-    bool negative = false;
-    if (i < token.size() && (token[i] == '+' || token[i] == '-'))
-        negative = token[i++] == '-';
-    if (i == token.size())
-        return Number::missing;
-    std::uint64_t v = 0;
-    bool too_big = false;
-    for (; i < token.size(); ++i) {
-        if (token[i] < '0' || token[i] > '9')
-            return Number::missing;
-        v = v * 10 + std::uint64_t(token[i] - '0');
-        if (v > max)
-            too_big = true, v = max + 1;  // keeps v bounded for long digit runs
-    }
-    if (too_big || (negative && v != 0))
-        return Number::out_of_range;
+    long long v = 0;
+    if (!(in >> v))
+        return Number::failed;
     value = v;
-    return Number::read;
+    return v < 0 || v > max ? Number::out_of_range : Number::read;
 }
 
-// A whole token that reads as a finite float.
-bool parse_float(const std::string& token, float& value)
-{
-    if (token.empty())
-        return false;
-    char* end = nullptr;
-    float v = std::strtof(token.c_str(), &end);
-    if (end != token.c_str() + token.size() || !std::isfinite(v))
-        return false;
-    value = v;
-    return true;
-}
-
-// A token as the log shows it: long ones cut short.
-std::string shortened(const std::string& token)
+// A word as the log shows it: long ones cut short.
+std::string shortened(const std::string& word)
 {
     const std::size_t longest = 32;
-    return token.size() > longest ? token.substr(0, longest) + "..." : token;
+    return word.size() > longest ? word.substr(0, longest) + "..." : word;
 }
 
-std::string quoted(const std::string& token)
+std::string range_text(const std::string& what, long long value, long long max)
 {
-    return "'" + shortened(token) + "'";
+    return what + " " + std::to_string(value) + " is outside 0 to " + std::to_string(max);
 }
 
-std::string range_text(const std::string& what, const std::string& token, std::uint64_t max)
+// Whether nothing but white space is left.
+bool at_end(std::istream& in)
 {
-    return what + " " + quoted(token) + " is outside 0 to " + std::to_string(max);
+    return (in >> std::ws).eof();
 }
 
-// Reads one integer after `keyword`. On failure `fault` (out of range:
-// reject) or `stop` (no number: reading ends) says why.
-bool read_count(std::istream& in, const char* keyword, std::uint64_t max, std::uint64_t& value, std::string& fault,
-                std::string& stop)
+// One integer after `keyword`. False when it is out of range (`fault` says
+// why: the file is rejected) or cannot be read (`fault` stays empty: the
+// reading ends there).
+bool read_count(std::istream& in, const char* keyword, long long max, long long& value, std::string& fault)
 {
-    std::string token;
-    if (!(in >> token)) {
-        stop = std::string("no number after ") + keyword;
-        return false;
-    }
-    switch (parse_unsigned(token, max, value)) {
+    switch (extract(in, max, value)) {
     case Number::read:
         return true;
     case Number::out_of_range:
-        fault = range_text(keyword, token, max);
+        fault = range_text(keyword, value, max);
         return false;
-    case Number::missing:
-        stop = quoted(token) + " after " + keyword + " is not a number";
+    case Number::failed:
         return false;
     }
     return false;
@@ -122,44 +91,54 @@ std::uint32_t type_of_word(const std::string& word)
 bool Batch::read_mesh(std::istream& in, const std::string& name)
 {
     clear();
+    // Numbers are read in decimal whatever the caller's stream was set to.
+    const std::ios::fmtflags flags = in.flags();
+    in.flags(std::ios::dec | std::ios::skipws);
     // Everything is read into a scratch batch and taken over only when the
     // whole of it passes, so a rejected file leaves this batch cleared.
     Batch read;
     read.elements = elements;
     std::string fault;  // set: the file is rejected
-    std::string stop;   // set: reading ended early, what was read is kept
+    bool reading = true;  // false: a value could not be read, what was read is kept
     std::string token;
-    while (fault.empty() && stop.empty() && in >> token) {
+    while (fault.empty() && reading && in >> token) {
         if (token == "format") {
             std::string word;
-            if (!(in >> word)) {
-                stop = "no type word after format";
+            long long size = 0, offset = 0, index = 0;
+            if (!(in >> word) || !read_count(in, "format size", 0xFFFFFFFFll, size, fault) ||
+                !read_count(in, "format offset", 0xFFFFFFFFll, offset, fault)) {
+                reading = false;
                 break;
             }
-            std::uint64_t size = 0, offset = 0, index = 0;
-            if (!read_count(in, "format size", 0xFFFFFFFFu, size, fault, stop) ||
-                !read_count(in, "format offset", 0xFFFFFFFFu, offset, fault, stop))
-                break;
             if (offset + size > max_vertex_elements) {
                 fault = "format " + shortened(word) + " " + std::to_string(size) + " " +
                         std::to_string(offset) + " ends past the " + std::to_string(max_vertex_elements) +
                         " floats a vertex can hold";
                 break;
             }
-            // A missing index is 0; the element still counts.
-            if (!read_count(in, "format index", 0xFFFFFFFFu, index, fault, stop) && !fault.empty())
-                break;
+            // An index that cannot be read is 0 and the element still
+            // counts; the failed read ends the reading after it.
+            if (!read_count(in, "format index", 0xFFFFFFFFll, index, fault)) {
+                if (!fault.empty())
+                    break;
+                index = 0;
+                reading = false;
+            }
             read.add_element_at(type_of_word(word), std::uint32_t(size), std::uint32_t(offset),
                                 std::uint32_t(index));
         } else if (token == "num_vertices" || token == "num_indices") {
-            std::uint64_t count = 0;
-            if (!read_count(in, token.c_str(), 0xFFFF, count, fault, stop))
+            long long count = 0;
+            if (!read_count(in, token.c_str(), 0xFFFF, count, fault)) {
+                reading = false;
                 break;
+            }
             (token == "num_vertices" ? read.num_vertices : read.num_indices) = std::uint16_t(count);
         } else if (token == "vertex_elements") {
-            std::uint64_t width = 0;
-            if (!read_count(in, "vertex_elements", max_vertex_elements, width, fault, stop))
+            long long width = 0;
+            if (!read_count(in, "vertex_elements", max_vertex_elements, width, fault)) {
+                reading = false;
                 break;
+            }
             read.vertex_elements = std::uint16_t(width);
         } else if (token == "vertices") {
             read.vertex_size = std::uint16_t(4 * read.vertex_elements);
@@ -169,12 +148,14 @@ bool Batch::read_mesh(std::istream& in, const std::string& name)
             // allocates no more than the file's length warrants.
             read.vertices.reserve(std::min<std::size_t>(count, 1 << 16));
             for (std::size_t i = 0; i < count && fault.empty(); ++i) {
+                // Extraction gives finite floats only: a value past the
+                // float range fails, as a word does.
                 float value = 0;
-                if (!(in >> token))
+                if (at_end(in))
                     fault = "the vertices end after " + std::to_string(i) + " of " + std::to_string(count) +
                             " floats";
-                else if (!parse_float(token, value))
-                    fault = "vertex float " + std::to_string(i) + " " + quoted(token) + " is not a finite number";
+                else if (!(in >> value))
+                    fault = "vertex float " + std::to_string(i) + " cannot be read as a number";
                 else
                     read.vertices.push_back(value);
             }
@@ -183,20 +164,27 @@ bool Batch::read_mesh(std::istream& in, const std::string& name)
             read.indices.clear();
             read.indices.reserve(count);
             for (std::size_t i = 0; i < count && fault.empty(); ++i) {
-                std::uint64_t value = 0;
-                if (!(in >> token))
+                long long value = 0;
+                if (at_end(in)) {
                     fault = "the indices end after " + std::to_string(i) + " of " + std::to_string(count);
-                else if (parse_unsigned(token, 0xFFFF, value) != Number::read)
-                    fault = "index " + std::to_string(i) + " " + quoted(token) +
-                            " is not a number from 0 to 65535";
-                else
+                    break;
+                }
+                switch (extract(in, 0xFFFF, value)) {
+                case Number::read:
                     read.indices.push_back(std::uint16_t(value));
+                    break;
+                case Number::out_of_range:
+                    fault = range_text("index " + std::to_string(i), value, 0xFFFF);
+                    break;
+                case Number::failed:
+                    fault = "index " + std::to_string(i) + " cannot be read as a number";
+                    break;
+                }
             }
         }
         // Any other token is skipped.
     }
-    if (fault.empty() && !stop.empty())
-        logger.warning << "Mesh " << name << ": " << stop << ", reading stops there" << std::endl;
+    in.flags(flags);
 
     if (fault.empty()) {
         read.vertex_size = std::uint16_t(4 * read.vertex_elements);
@@ -224,32 +212,29 @@ bool Batch::load_mesh(const std::string& file_name)
 {
     clear();
     std::string text;
-    if (!read_file_bytes(file_name, text, max_mesh_file_bytes)) {
-        logger.warning << "Unable to open mesh " << file_name << std::endl;
+    // A file that cannot be opened leaves the batch cleared, unannounced.
+    if (!read_file_bytes(file_name, text, max_mesh_file_bytes))
         return false;
-    }
     std::istringstream in(std::move(text));
     return read_mesh(in, file_name);
 }
 
 bool Batch::write_mesh(std::ostream& out) const
 {
-    std::string fault = find_fault();
-    if (!fault.empty()) {
-        logger.warning << "Mesh not written: " << fault << std::endl;
+    // Written from arrays that do not agree with the counts, the file would
+    // be read from outside them.
+    if (!find_fault().empty())
         return false;
-    }
     const std::ios::fmtflags flags = out.flags();
     const std::streamsize precision = out.precision();
     out.flags(std::ios::dec);
     out.precision(6);
     for (const Vertex_element& e : elements) {
-        // Drawing ignores an element of an unknown type; written without a
-        // word it would not read back, so it is left out.
+        // An element of an unknown type has no word. Its line does not read
+        // back as it was written: the reader takes the size for the word.
         std::string word = type_word(e.type);
-        if (word.empty())
-            continue;
-        word.resize(9, ' ');
+        if (!word.empty())
+            word.resize(9, ' ');
         out << "format\t\t" << word << ' ' << e.size << ' ' << e.offset << ' ' << e.index << '\n';
     }
     out << '\n';
@@ -281,11 +266,7 @@ bool Batch::save_mesh(const std::string& file_name) const
     std::ofstream out(file_name, std::ios::binary | std::ios::trunc);
     out << text.str();
     out.close();
-    if (!out) {
-        logger.warning << "Unable to write mesh " << file_name << std::endl;
-        return false;
-    }
-    return true;
+    return bool(out);
 }
 
 bool Batch::read_bin(const unsigned char* data, std::size_t size, const std::string& name)
@@ -347,21 +328,16 @@ bool Batch::load_bin(const std::string& file_name)
 {
     clear();
     std::string bytes;
-    if (!read_file_bytes(file_name, bytes, max_bin_file_bytes)) {
-        logger.warning << "Unable to open binary mesh " << file_name << std::endl;
+    if (!read_file_bytes(file_name, bytes, max_bin_file_bytes))
         return false;
-    }
     return read_bin(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), file_name);
 }
 
 bool Batch::write_bin(std::string& out) const
 {
     out.clear();
-    std::string fault = find_fault();
-    if (!fault.empty()) {
-        logger.warning << "Binary mesh not written: " << fault << std::endl;
+    if (!find_fault().empty())
         return false;
-    }
     out.reserve(14 + 16 * elements.size() + 4 * vertices.size() + 2 * indices.size());
     put_u16(out, num_vertices);
     put_u16(out, num_indices);
@@ -392,9 +368,5 @@ bool Batch::save_bin(const std::string& file_name) const
     std::ofstream out(file_name, std::ios::binary | std::ios::trunc);
     out << bytes;
     out.close();
-    if (!out) {
-        logger.warning << "Unable to write binary mesh " << file_name << std::endl;
-        return false;
-    }
-    return true;
+    return bool(out);
 }

@@ -52,12 +52,9 @@ float clock_time()
 
 Renderer::Renderer()
 {
-    // Asking the registry for a class it does not know logs an error, which
-    // would also close the log section of the "renderer" block early; while
-    // no camera class is registered the renderer simply has no camera.
-    Factory<Camera>& cameras = get_factory<Camera>();
-    if (cameras.creators.count("camera"))
-        default_camera = cameras.create("camera");
+    // Made before any scene section, so it is the registry's first camera
+    // and its controller the first controller.
+    default_camera = get_factory<Camera>().create("camera");
     camera = default_camera;
 }
 

@@ -26,9 +26,8 @@ struct Bounding_box;
 // switch off, which matches the starting value.
 class Renderer {
 public:
-    // Makes the default camera through the camera registry. Until a "camera"
-    // class is registered there is none: the camera stays null, and every
-    // operation copes with a null camera.
+    // Makes the default camera through the camera registry and makes it
+    // current. Every operation still copes with a null camera.
     Renderer();
     // Deletes no camera: cameras belong to their registry.
     virtual ~Renderer();

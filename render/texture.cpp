@@ -12,16 +12,12 @@ Class_registration<Texture, Texture> texture_2d_registration("texture_2d");
 Class_registration<Texture, Texture> texture_cube_registration("texture_cube");
 
 // A generated image side: a missing, zero or negative value gives the
-// default size.
+// default size, without a word.
 int image_side(File_input_text& block, const char* key)
 {
     int side = Texture::DEFAULT_SIZE;
     block.get_int(key, side);
-    if (side < 1) {
-        logger.warning << "Illegal " << key << " in Texture::load(): " << side << std::endl;
-        side = Texture::DEFAULT_SIZE;
-    }
-    return side;
+    return side < 1 ? Texture::DEFAULT_SIZE : side;
 }
 
 }  // namespace

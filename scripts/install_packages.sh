@@ -7,6 +7,7 @@ packages=(
     libsdl1.2-dev libx11-dev libgl1-mesa-dev libglu1-mesa-dev libgl1-mesa-dri
     xvfb xauth xdotool x11-utils x11-apps
     clang libclang-rt-14-dev libgtest-dev libbenchmark-dev
+    netpbm
 )
 
 if [ "$(id -u)" -eq 0 ]; then sudo=(); else sudo=(sudo); fi

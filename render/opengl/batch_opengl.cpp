@@ -112,11 +112,8 @@ GLenum Batch_opengl::gl_mode(int primitive_type)
 
 bool Batch_opengl::upload()
 {
-    if (!buffers_offered()) {
-        // Nothing to send; the next draw takes the indices as they are now.
-        checked = false;
+    if (!buffers_offered())
         return true;
-    }
     std::string fault = find_fault();
     if (!fault.empty()) {
         logger.warning << "Batch not uploaded: " << fault << std::endl;
@@ -124,7 +121,7 @@ bool Batch_opengl::upload()
         return false;
     }
     send_buffers();
-    remember_layout(true);
+    remember_layout();
     return true;
 }
 
@@ -146,16 +143,8 @@ void Batch_opengl::send_buffers()
     }
 }
 
-void Batch_opengl::remember_layout(bool with_buffers)
+void Batch_opengl::remember_layout()
 {
-    // Indices are read from client memory without an index buffer: those
-    // drawn must be the ones checked, whatever is written into the array
-    // later.
-    if (!with_buffers || index_buffer == 0)
-        checked_indices = indices;
-    else
-        std::vector<std::uint16_t>().swap(checked_indices);
-    checked_layout.with_buffers = with_buffers;
     checked_layout.vertex_floats = vertices.size();
     checked_layout.index_count = indices.size();
     checked_layout.num_vertices = num_vertices;
@@ -166,16 +155,15 @@ void Batch_opengl::remember_layout(bool with_buffers)
     checked = true;
 }
 
-bool Batch_opengl::unchanged_since_check(bool with_buffers) const
+bool Batch_opengl::unchanged_since_check() const
 {
     const Checked_layout& c = checked_layout;
-    return checked && c.with_buffers == with_buffers && (!with_buffers || vertex_buffer != 0) &&
-           c.vertex_floats == vertices.size() && c.index_count == indices.size() &&
-           c.num_vertices == num_vertices && c.num_indices == num_indices && c.vertex_size == vertex_size &&
-           c.vertex_elements == vertex_elements && c.elements == elements;
+    return checked && vertex_buffer != 0 && c.vertex_floats == vertices.size() &&
+           c.index_count == indices.size() && c.num_vertices == num_vertices && c.num_indices == num_indices &&
+           c.vertex_size == vertex_size && c.vertex_elements == vertex_elements && c.elements == elements;
 }
 
-bool Batch_opengl::check(bool with_buffers)
+bool Batch_opengl::consistent()
 {
     std::string fault = find_fault();
     if (!fault.empty()) {
@@ -183,15 +171,9 @@ bool Batch_opengl::check(bool with_buffers)
         if (!fault_logged)
             logger.warning << "Batch not drawn: " << fault << std::endl;
         fault_logged = true;
-        checked = false;
         return false;
     }
     fault_logged = false;
-    // Arrays that changed go again: the buffers must hold every vertex an
-    // index can name, and the indices that were checked.
-    if (with_buffers)
-        send_buffers();
-    remember_layout(with_buffers);
     return true;
 }
 
@@ -202,10 +184,24 @@ bool Batch_opengl::prepare(bool& from_buffers)
     // vertices) draws nothing and says nothing.
     if (num_indices == 0)
         return false;
-    const bool with_buffers = buffers_offered();
-    if (!unchanged_since_check(with_buffers) && !check(with_buffers))
+    if (buffers_offered()) {
+        // The buffers must hold every vertex an index can name, and the
+        // indices that were checked: arrays that changed go again.
+        if (!unchanged_since_check()) {
+            checked = false;
+            if (!consistent())
+                return false;
+            send_buffers();
+            remember_layout();
+        }
+        from_buffers = vertex_buffer != 0;
+    }
+    // Whatever is read from client memory is read as it is now. Checking
+    // it at every draw costs one pass over the indices, which the draw
+    // makes anyway, and keeps an index written in place since the last draw
+    // from sending OpenGL past the vertices.
+    if ((!from_buffers || index_buffer == 0) && !consistent())
         return false;
-    from_buffers = with_buffers && vertex_buffer != 0;
     if (from_buffers)
         gl_ext::glBindBufferARB(GL_ARRAY_BUFFER_ARB, vertex_buffer);
     return true;
@@ -227,7 +223,7 @@ void Batch_opengl::draw_indices(bool from_buffers)
         glDrawElements(mode, num_indices, GL_UNSIGNED_SHORT, nullptr);
         gl_ext::glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, 0);
     } else {
-        glDrawElements(mode, num_indices, GL_UNSIGNED_SHORT, checked_indices.data());
+        glDrawElements(mode, num_indices, GL_UNSIGNED_SHORT, indices.data());
     }
 }
 

@@ -22,13 +22,15 @@
 // once per process). A batch that is not consistent (find_fault) is not
 // drawn at all; the first such draw logs why.
 //
-// The batch is checked (find_fault) when it is uploaded and when a draw
-// finds the array sizes, counts, widths or element list changed since the
-// last check that passed; a batch that failed its check is checked again at
-// every draw. What a draw reads is what was checked: with buffer objects the
-// buffers are sent at each check and content changed in place with the same
-// sizes is not sent again until upload(); in client memory the vertices are
-// read where they are and the indices from the copy taken at the check.
+// With buffer objects the batch is checked (find_fault) when it is uploaded
+// and when a draw finds the array sizes, counts, widths or element list
+// changed since the last check that passed, and the buffers are sent at
+// each such check; content changed in place with the same sizes is not sent
+// again until upload(). A batch that failed its check is checked again at
+// every draw. Without buffer objects a draw reads both arrays where they
+// are, as they are now, and checks the batch first at every draw: the
+// arrays are public, and an index written in place changes no size a
+// cheaper test could see.
 //
 // The OpenGL renderer installs the creator of this class for "batch":
 //     get_factory<Batch>().creators["batch"] = &create_instance<Batch, Batch_opengl>;
@@ -42,10 +44,10 @@ public:
     void draw() override;
     // The same with the vertex elements only.
     void draw_positions() override;
-    // Without buffer objects: true, nothing sent; the next draw checks the
-    // batch again and takes its indices. Otherwise sends the vertices and
-    // (when there are any) the indices to their buffers, made on first use;
-    // false, with nothing sent, for a batch that is not consistent.
+    // Without buffer objects: true, nothing sent (every draw checks the
+    // batch anyway). Otherwise sends the vertices and (when there are any)
+    // the indices to their buffers, made on first use; false, with nothing
+    // sent, for a batch that is not consistent.
     bool upload() override;
 
     // 0 GL_TRIANGLES, 1 GL_QUADS, 2 GL_TRIANGLE_STRIP, any other GL_POINTS.
@@ -57,7 +59,6 @@ public:
 private:
     // The fields find_fault looked at in the last check that passed.
     struct Checked_layout {
-        bool with_buffers = false;
         std::size_t vertex_floats = 0;
         std::size_t index_count = 0;
         std::uint16_t num_vertices = 0;
@@ -71,18 +72,16 @@ private:
     // anything to draw. `from_buffers` tells where the arrays are read.
     bool prepare(bool& from_buffers);
     // Whether the batch still has the layout of the last check that passed.
-    bool unchanged_since_check(bool with_buffers) const;
-    // find_fault, then the buffers sent (with buffers) or the indices
-    // copied, and the layout remembered.
-    bool check(bool with_buffers);
+    bool unchanged_since_check() const;
+    // find_fault; a fault is logged once while it lasts.
+    bool consistent();
     void send_buffers();
-    void remember_layout(bool with_buffers);
+    void remember_layout();
     void draw_indices(bool from_buffers);
     const GLvoid* element_address(const Vertex_element& element, bool from_buffers) const;
 
+    // The buffers hold what the last check that passed saw.
     bool checked = false;
     Checked_layout checked_layout;
-    // The indices drawn from client memory: those of the last check.
-    std::vector<std::uint16_t> checked_indices;
     bool fault_logged = false;
 };

@@ -13,6 +13,7 @@
 #include "render/batch.h"
 #include "render/opengl/batch_opengl.h"
 #include "render/opengl/gl_extensions.h"
+#include "render/opengl/shader_opengl.h"
 #include "render/opengl/texture_opengl.h"
 #include "render/shader.h"
 #include "render/texture.h"
@@ -26,53 +27,9 @@ namespace {
 
 Class_registration<Renderer, Renderer_opengl> register_renderer_opengl("opengl");
 
-bool is_blend_factor(int factor)
-{
-    switch (factor) {
-    case GL_ZERO:
-    case GL_ONE:
-    case GL_SRC_COLOR:
-    case GL_ONE_MINUS_SRC_COLOR:
-    case GL_DST_COLOR:
-    case GL_ONE_MINUS_DST_COLOR:
-    case GL_SRC_ALPHA:
-    case GL_ONE_MINUS_SRC_ALPHA:
-    case GL_DST_ALPHA:
-    case GL_ONE_MINUS_DST_ALPHA:
-    case GL_SRC_ALPHA_SATURATE:
-        return true;
-    default:
-        return false;
-    }
-}
-
-bool is_depth_function(int function)
-{
-    return function >= GL_NEVER && function <= GL_ALWAYS;
-}
-
-bool is_cull_face(int face)
-{
-    return face == GL_BACK || face == GL_FRONT || face == GL_FRONT_AND_BACK;
-}
-
 bool is_texture_unit(int unit)
 {
     return unit >= 0 && unit < Renderer_opengl::TEXTURE_UNITS;
-}
-
-// The target a texture of this Texture::type is created on, which is the
-// only one its name binds on; an unknown type gets the 2D target.
-GLenum texture_target(int type)
-{
-    switch (type) {
-    case Texture::TYPE_1D:
-        return GL_TEXTURE_1D;
-    case Texture::TYPE_CUBE:
-        return GL_TEXTURE_CUBE_MAP_ARB;
-    default:
-        return GL_TEXTURE_2D;
-    }
 }
 
 // The box passes every plane of the camera, a plane it touches included.
@@ -92,13 +49,20 @@ bool in_view(const Camera* camera, const Bounding_box& box)
     return true;
 }
 
+// An object the default render draws: it has a batch and a box in view.
+bool drawable(const Camera* camera, const Primitive* object)
+{
+    return object && object->batch && object->bounding_box && in_view(camera, *object->bounding_box);
+}
+
 }  // namespace
 
 Renderer_opengl::Renderer_opengl()
     : bound_textures(TEXTURE_UNITS)
 {
     // Every shader, batch and texture made from now on is of its OpenGL
-    // class; the OpenGL shader class replaces "shader" first, once it exists.
+    // class.
+    get_factory<Shader>().creators["shader"] = &create_instance<Shader, Shader_opengl>;
     get_factory<Batch>().creators["batch"] = &create_instance<Batch, Batch_opengl>;
     get_factory<Texture>().creators["texture_2d"] = &create_instance<Texture, Texture_opengl>;
     get_factory<Texture>().creators["texture_cube"] = &create_instance<Texture, Texture_opengl>;
@@ -139,13 +103,9 @@ Renderer_opengl::~Renderer_opengl() = default;
 
 void Renderer_opengl::load(File_input_text& block)
 {
+    // Stored as read: a texture's upload sets no anisotropy below 1.
     default_anisotropy = 0;
     block.get_int("default_anisotropy", default_anisotropy);
-    if (default_anisotropy < 0) {
-        logger.warning << "Illegal default_anisotropy in Renderer_opengl::load(): " << default_anisotropy
-                       << std::endl;
-        default_anisotropy = 0;
-    }
 }
 
 void Renderer_opengl::init()
@@ -170,14 +130,20 @@ void Renderer_opengl::render(const std::vector<Primitive*>& objects, const std::
 
     // Depth pass: no program is current, so this writes black and depth.
     for (Primitive* object : objects) {
-        if (object && object->batch && in_view(camera, object->bounding_box))
+        if (drawable(camera, object))
             object->batch->draw_positions();
     }
 
     const auto& shaders = get_factory<Shader>().objects;
     Shader* shader = shaders.empty() ? nullptr : shaders.begin()->second;
-    if (!shader)
+    if (!shader) {
+        // Every frame would say the same: once is enough to explain a black
+        // picture.
+        if (!reported_no_shader)
+            logger.warning << "No shader for the light passes in Renderer_opengl::render()" << std::endl;
+        reported_no_shader = true;
         return;
+    }
 
     // With the depth test still less-or-equal, each light pass adds only to
     // the surfaces that won the depth pass.
@@ -190,7 +156,7 @@ void Renderer_opengl::render(const std::vector<Primitive*>& objects, const std::
             continue;
         shader->apply_light_constants(light);
         for (Primitive* object : objects) {
-            if (!object || !object->batch || !in_view(camera, object->bounding_box))
+            if (!drawable(camera, object))
                 continue;
             // An object without material is drawn with the material
             // constants that are current.
@@ -203,16 +169,14 @@ void Renderer_opengl::render(const std::vector<Primitive*>& objects, const std::
 
 void Renderer_opengl::resize(int x, int y, int width, int height)
 {
-    if (width < 0 || height < 0) {
-        logger.warning << "Illegal size in Renderer_opengl::resize(): " << width << " x " << height << std::endl;
-        return;
-    }
+    // OpenGL reports a negative size as its own error.
     view_width = width;
     view_height = height;
     glViewport(x, y, width, height);
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
-    double aspect = width > 0 && height > 0 ? double(width) / double(height) : 1.0;
+    // A height of 0 (a minimised window) has no quotient: aspect 1.
+    double aspect = height != 0 ? double(width) / double(height) : 1.0;
     gluPerspective(45, aspect, 0.15f, 500000);
     set_clip_rect(x, y, width, height);
 }
@@ -284,38 +248,48 @@ bool Renderer_opengl::select_texture_unit(int unit, const char* caller)
 
 void Renderer_opengl::bind_texture(int unit, Texture* texture)
 {
-    if (!texture) {
-        disable_texture_unit(unit);
-        return;
-    }
+    const char* caller = "Renderer_opengl::bind_texture()";
     if (!is_texture_unit(unit)) {
-        logger.warning << "Illegal texture unit in Renderer_opengl::bind_texture(): " << unit << std::endl;
+        logger.warning << "Illegal texture unit in " << caller << ": " << unit << std::endl;
         return;
     }
-    if (texture->handle == 0) {
-        // A texture without a handle is drawn like a null texture: the unit
-        // is disabled. One whose upload failed for good is not tried again,
-        // so binding it every frame calls OpenGL at most once.
-        if (texture->upload_failed) {
-            disable_texture_unit(unit);
-            return;
-        }
-        // The upload binds its new texture on the active unit: make that the
-        // unit being bound.
-        if (!select_texture_unit(unit, "Renderer_opengl::bind_texture()"))
-            return;
-        const bool uploaded = texture->upload();
-        if (!uploaded || texture->handle == 0) {
-            // Disabling also forgets the unit's entry, which a name the
-            // failed upload bound there may have made untrue.
-            disable_texture_unit(unit);
-            return;
-        }
-        // Forget what the cache knew of the unit, so the bind below always
-        // reaches OpenGL and the entry is true afterwards.
-        bound_textures[unit] = Bound_texture();
+    if (!texture) {
+        // The unit's target: the one bound on it last, 2D at first.
+        const int target = bound_textures[unit].target != 0 ? bound_textures[unit].target : GL_TEXTURE_2D;
+        unbind_unit(unit, target, caller);
+        return;
     }
-    bind_on_unit(unit, int(texture_target(texture->type)), int(texture->handle), "Renderer_opengl::bind_texture()");
+    const int target = int(Texture_opengl::target_of(texture->type));
+    if (texture->handle == 0) {
+        // One whose upload failed for good is not tried again, so binding
+        // it every frame uploads and logs nothing more.
+        bool uploaded = false;
+        if (!texture->upload_failed) {
+            // The upload binds its new texture on the active unit: make
+            // that the unit being bound.
+            if (!select_texture_unit(unit, caller))
+                return;
+            uploaded = texture->upload() && texture->handle != 0;
+            // The upload bound a name on the unit behind the cache, so its
+            // entry is not true any more: forgotten, the binds below always
+            // reach OpenGL.
+            bound_textures[unit].handle = -1;
+        }
+        if (!uploaded) {
+            // A texture without a handle is drawn like a null texture.
+            unbind_unit(unit, target, caller);
+            return;
+        }
+    }
+    bind_on_unit(unit, target, int(texture->handle), caller);
+}
+
+void Renderer_opengl::unbind_unit(int unit, int target, const char* caller)
+{
+    // Name 0 on the target first: a shader sampling the unit reads no
+    // texture, rather than the one bound there before.
+    bind_on_unit(unit, target, 0, caller);
+    disable_texture_unit(unit);
 }
 
 void Renderer_opengl::bind_texture_handle(int unit, int handle)
@@ -355,9 +329,10 @@ void Renderer_opengl::disable_texture_unit(int unit)
     if (!select_texture_unit(unit, "Renderer_opengl::disable_texture_unit()"))
         return;
     // The texture stays bound in OpenGL; only the cache forgets it, so the
-    // next bind of the same handle binds again.
+    // next bind of the same handle binds again. The target stays known: a
+    // null texture bound next unbinds it.
     glDisable(GLenum(bound.target));
-    bound = Bound_texture();
+    bound.handle = -1;
 }
 
 void Renderer_opengl::disable_texture_units()
@@ -386,10 +361,7 @@ void Renderer_opengl::set_cull_face(int face)
     if (face == -1) {
         glDisable(GL_CULL_FACE);
     } else {
-        if (!is_cull_face(face)) {
-            logger.warning << "Illegal cull face in Renderer_opengl::set_cull_face(): " << face << std::endl;
-            return;
-        }
+        // A value that is no face is OpenGL's to report.
         if (current_cull_face == -1)
             glEnable(GL_CULL_FACE);
         glCullFace(GLenum(face));
@@ -404,11 +376,7 @@ void Renderer_opengl::set_depth_test(int function)
     if (function == -1) {
         glDisable(GL_DEPTH_TEST);
     } else {
-        if (!is_depth_function(function)) {
-            logger.warning << "Illegal depth function in Renderer_opengl::set_depth_test(): " << function
-                           << std::endl;
-            return;
-        }
+        // As for the cull face, a bad function is OpenGL's to report.
         if (current_depth_func == -1)
             glEnable(GL_DEPTH_TEST);
         glDepthFunc(GLenum(function));
@@ -416,7 +384,7 @@ void Renderer_opengl::set_depth_test(int function)
     current_depth_func = function;
 }
 
-void Renderer_opengl::set_blend(int source, int destination, int equation)
+void Renderer_opengl::set_blend(int source, int destination, int /*equation*/)
 {
     if (source == -1) {
         if (current_blend_src != -1) {
@@ -427,14 +395,9 @@ void Renderer_opengl::set_blend(int source, int destination, int equation)
         }
         return;
     }
-    if (!is_blend_factor(source) || !is_blend_factor(destination)) {
-        logger.warning << "Illegal blend factors in Renderer_opengl::set_blend(): " << source << ", "
-                       << destination << std::endl;
-        return;
-    }
-    // The equation stays OpenGL's default, GL_FUNC_ADD.
-    if (equation != BLEND_ADD)
-        logger.warning << "Unsupported blend equation in Renderer_opengl::set_blend(): " << equation << std::endl;
+    // The equation is not passed on: it stays OpenGL's default,
+    // GL_FUNC_ADD, which is BLEND_ADD. Factors that are none are OpenGL's
+    // to report.
     if (current_blend_src == -1)
         glEnable(GL_BLEND);
     if (source == current_blend_src && destination == current_blend_dst)

@@ -104,15 +104,23 @@ Texture_opengl::Texture_opengl()
 {
 }
 
+unsigned int Texture_opengl::target_of(int type)
+{
+    switch (type) {
+    case TYPE_1D:
+        return GL_TEXTURE_1D;
+    case TYPE_CUBE:
+        return gl_ext::has_ARB_texture_cube_map ? GL_TEXTURE_CUBE_MAP_ARB : GL_TEXTURE_2D;
+    default:
+        return GL_TEXTURE_2D;
+    }
+}
+
 void Texture_opengl::load(File_input_text& block)
 {
     Texture::load(block);
     anisotropy = default_anisotropy;
     block.get_int("anisotropy", anisotropy);
-    if (anisotropy < 0) {
-        logger.warning << "Illegal anisotropy in Texture_opengl::load(): " << anisotropy << std::endl;
-        anisotropy = 0;
-    }
 }
 
 bool Texture_opengl::upload()
@@ -134,23 +142,23 @@ bool Texture_opengl::upload()
         return false;
     };
 
-    GLenum target = GL_TEXTURE_2D;
+    const GLenum target = target_of(type);
+    // A cube map on a driver without cube maps carries on as a 2D texture
+    // that receives no image: its faces' targets would be refused.
+    bool send_images = true;
     switch (type) {
     case TYPE_2D:
         logger.detail << "type = GL_TEXTURE_2D" << std::endl;
         break;
     case TYPE_CUBE:
-        if (!gl_ext::has_ARB_texture_cube_map) {
-            // The renderer binds a cube map on the cube-map target, which
-            // such a driver refuses: a 2D stand-in would never be sampled.
+        if (target == GL_TEXTURE_CUBE_MAP_ARB) {
+            logger.detail << "type = GL_TEXTURE_CUBE_MAP_ARB" << std::endl;
+        } else {
             logger.warning << "GL_TEXTURE_CUBE_MAP is not supported!" << std::endl;
-            return fail();
+            send_images = false;
         }
-        target = GL_TEXTURE_CUBE_MAP_ARB;
-        logger.detail << "type = GL_TEXTURE_CUBE_MAP_ARB" << std::endl;
         break;
     case TYPE_1D:
-        target = GL_TEXTURE_1D;
         logger.detail << "type = GL_TEXTURE_1D" << std::endl;
         break;
     default:
@@ -177,7 +185,7 @@ bool Texture_opengl::upload()
             return fail();
     }
     const Image& first = *images[0];
-    if (type == TYPE_CUBE) {
+    if (target == GL_TEXTURE_CUBE_MAP_ARB) {
         // A cube map with faces of different sizes is incomplete and
         // samples as black.
         for (int i = 0; i < count; ++i) {
@@ -201,8 +209,10 @@ bool Texture_opengl::upload()
         GLint(first.width) <= support.max_size && (one_dimensional || GLint(first.height) <= support.max_size);
     const bool as_it_is = !sides_powers_of_two && support.any_size && gl_ext::has_SGIS_generate_mipmap && fits;
 
-    GLuint name = 0;
-    glGenTextures(1, &name);
+    // A texture uploaded again keeps its name.
+    GLuint name = handle;
+    if (name == 0)
+        glGenTextures(1, &name);
     if (name == 0) {
         // No context, most likely: the next bind tries again.
         logger.detail << "glGenTextures == NULL" << std::endl;
@@ -220,7 +230,7 @@ bool Texture_opengl::upload()
     if (as_it_is)
         glTexParameteri(target, GL_GENERATE_MIPMAP_SGIS, GL_TRUE);
     GLint built = 0;
-    for (int i = 0; i < count && built == 0; ++i) {
+    for (int i = 0; send_images && i < count && built == 0; ++i) {
         const Image& image = *images[std::size_t(i)];
         const Pixel_layout& layout = layouts[std::size_t(i)];
         const GLenum image_target = type == TYPE_CUBE ? face_targets[i] : target;

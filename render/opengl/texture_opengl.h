@@ -26,15 +26,24 @@ public:
     ~Texture_opengl() override = default;
 
     // Texture::load, then the anisotropy: default_anisotropy, then the key
-    // "anisotropy" (a negative value writes a warning and gives 0).
+    // "anisotropy", stored as read (the upload sets none below 1).
     void load(File_input_text& block) override;
     // Creates the texture object and uploads the images; true on success.
+    // A new name is generated only while the handle is 0: uploaded again,
+    // the texture keeps its object. Without cube maps in the driver a cube
+    // texture is made on the 2D target with a warning, its parameters set
+    // and no image sent, since the cube faces' targets would be refused.
     // An empty image list fails and is tried again at the next bind, since
     // its image may be attached later. A list whose images cannot be sent
     // (missing, without pixels, fewer than six cube faces, an unknown type)
     // fails once: later calls return false without a word until the image
-    // list changes. A failed upload leaves the handle 0.
+    // list changes. A failed first upload leaves the handle 0.
     bool upload() override;
+
+    // The target a texture of Texture::type `type` is made and bound on:
+    // GL_TEXTURE_1D, GL_TEXTURE_CUBE_MAP_ARB (GL_TEXTURE_2D when the driver
+    // has no cube maps), GL_TEXTURE_2D for 2D and unknown types.
+    static unsigned int target_of(int type);
 
     // The requested maximum anisotropy; 0 turns anisotropic filtering off.
     // The upload lowers it to the driver's maximum.

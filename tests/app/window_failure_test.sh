@@ -62,11 +62,12 @@ run_case "full screen too large" x11 "$DISPLAY" \
 run_case "no OpenGL" dummy "$DISPLAY" "" \
     "<!>     Video mode set failed - OpenGL not available"
 
-# A size no window can have is refused before SDL sees it.
-run_case "zero width" x11 "$DISPLAY" "window_width 0" \
-    "<!>     Video mode set failed - window size 0 x 600 is outside 1 to 8192"
+# A size no window can have is refused before SDL sees it (a side of 0 is
+# not: SDL makes it the display's).
+run_case "negative width" x11 "$DISPLAY" "window_width -1" \
+    "<!>     Video mode set failed - window size -1 x 600 is outside 0 to 8192"
 run_case "huge height" x11 "$DISPLAY" "window_height 100000" \
-    "<!>     Video mode set failed - window size 800 x 100000 is outside 1 to 8192"
+    "<!>     Video mode set failed - window size 800 x 100000 is outside 0 to 8192"
 
 if [ "$failures" -ne 0 ]; then
     echo "$failures check(s) failed"

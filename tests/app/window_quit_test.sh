@@ -101,6 +101,28 @@ check_log() {
         fi
     done
 
+    # The renderer's section: its default camera, with the first controller.
+    local renderer=(
+        '(+)   Create opengl'
+        '( )     name of controller: controller_0'
+        '( )     name of camera: camera_0'
+        '( )     name of opengl: opengl_0'
+        '(-)     '
+    )
+    start=-1
+    for i in "${!lines[@]}"; do
+        if [ "${lines[$i]}" = "${renderer[0]}" ]; then
+            start=$i
+            break
+        fi
+    done
+    for i in "${!renderer[@]}"; do
+        if [ "$start" -lt 0 ] || [ "${lines[$((start + i))]:-}" != "${renderer[$i]}" ]; then
+            fail "$name: the renderer section differs at '${renderer[$i]}'"
+            break
+        fi
+    done
+
     local count=${#lines[@]}
     if [ "$count" -lt 4 ]; then
         fail "$name: the log is too short"

@@ -184,6 +184,8 @@ TEST_F(Kernel_test, start_up_frames_and_shutdown_run_in_order)
               "( )     name of test_base: test_base_0\n"
               "(-)     \n"
               "(+)   Create test_renderer\n"
+              "( )     name of controller: controller_0\n"
+              "( )     name of camera: camera_0\n"
               "( )     name of test_renderer: test_renderer_0\n"
               "(-)     \n"
               "(+)   Create test_scene\n"
@@ -240,6 +242,8 @@ TEST_F(Kernel_test, failed_start_ups)
          "( )     name of test_base: test_base_0\n"
          "(-)     \n"
          "(+)   Create test_renderer\n"
+         "( )     name of controller: controller_0\n"
+         "( )     name of camera: camera_0\n"
          "( )     name of test_renderer: test_renderer_0\n"
          "(-)     \n"
          "<!>   Scene is not defined!\n",
@@ -301,19 +305,19 @@ TEST_F(Kernel_test, init_releases_what_an_earlier_start_made)
 
 namespace {
 
-// An object of registry T that says when it is deleted.
-template <class T>
-class Recorded : public T {
+// An object of registry T, of class Made, that says when it is deleted.
+template <class T, class Made = T>
+class Recorded : public Made {
 public:
     ~Recorded() override { record(label); }
     std::string label;
 };
 
-template <class T>
+template <class T, class Made = T>
 void add_recorded(const char* registry, const char* name)
 {
-    T* object = create_instance<T, Recorded<T>>();
-    static_cast<Recorded<T>*>(object)->label = std::string(registry) + " " + name;
+    T* object = create_instance<T, Recorded<T, Made>>();
+    static_cast<Recorded<T, Made>*>(object)->label = std::string(registry) + " " + name;
     get_factory<T>().objects[name] = object;
 }
 
@@ -323,7 +327,7 @@ TEST_F(Kernel_test, release_deletes_registry_by_registry_each_in_name_order)
 {
     Kernel kernel;
     for (const char* name : {"b", "a", "B"})
-        add_recorded<Primitive>("primitive", name);
+        add_recorded<Primitive, Primitive_point>("primitive", name);
     add_recorded<Shader>("shader", "s");
     add_recorded<Batch>("batch", "b");
     add_recorded<Controller>("controller", "c");

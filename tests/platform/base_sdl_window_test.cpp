@@ -161,6 +161,36 @@ TEST(Base_SDL_window, hidden_cursor_goes_to_the_window_centre)
     EXPECT_EQ(base.mouse_x, 10);
 }
 
+TEST(Base_SDL_window, a_side_of_0_takes_the_display_size)
+{
+    struct Case {
+        int width, height;
+        bool opengl;
+    };
+    const Case cases[] = {{0, 0, true}, {0, 300, false}, {200, 0, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
+        Base_SDL base;
+        base.init();
+        // The display's size as SDL knows it before any window exists.
+        const SDL_VideoInfo* info = SDL_GetVideoInfo();
+        ASSERT_NE(info, nullptr);
+        const int display_width = info->current_w;
+        const int display_height = info->current_h;
+        ASSERT_GT(display_width, 0);
+
+        Log_capture log;
+        base.create_window(c.width, c.height, false, c.opengl);
+        const int width = c.width != 0 ? c.width : display_width;
+        const int height = c.height != 0 ? c.height : display_height;
+        EXPECT_EQ(base.width, width);
+        EXPECT_EQ(base.height, height);
+        EXPECT_EQ(SDL_GetVideoSurface()->w, width);
+        const std::string size = "( )   Size       : " + std::to_string(width) + " x " + std::to_string(height);
+        EXPECT_NE(log.text().find(size + "\n"), std::string::npos) << log.text();
+    }
+}
+
 namespace {
 
 // A window that has the keyboard focus, fed real input events through the

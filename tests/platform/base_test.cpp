@@ -500,18 +500,23 @@ TEST(Base_SDL_fatal, window_system_failures_exit_with_status_1)
         {"no OpenGL on the dummy driver", "dummy", nullptr, true, 800, 600, false, true,
          "(+) Window initialization\n"
          "<!>   Video mode set failed - OpenGL not available\n"},
-        {"zero width", "dummy", nullptr, true, 0, 600, false, false,
+        // A side of 0 is SDL's to take (the display's size); only negative
+        // sides and those past 8192 are refused.
+        {"negative width", "dummy", nullptr, true, -1, 0, false, false,
          "(+) Window initialization\n"
-         "<!>   Video mode set failed - window size 0 x 600 is outside 1 to 8192\n"},
+         "<!>   Video mode set failed - window size -1 x 0 is outside 0 to 8192\n"},
         {"negative height", "dummy", nullptr, true, 640, -480, false, false,
          "(+) Window initialization\n"
-         "<!>   Video mode set failed - window size 640 x -480 is outside 1 to 8192\n"},
+         "<!>   Video mode set failed - window size 640 x -480 is outside 0 to 8192\n"},
         {"too wide", "dummy", nullptr, true, 8193, 1, true, false,
          "(+) Window initialization\n"
-         "<!>   Video mode set failed - window size 8193 x 1 is outside 1 to 8192\n"},
+         "<!>   Video mode set failed - window size 8193 x 1 is outside 0 to 8192\n"},
+        {"too high", "dummy", nullptr, true, 0, 8193, false, false,
+         "(+) Window initialization\n"
+         "<!>   Video mode set failed - window size 0 x 8193 is outside 0 to 8192\n"},
         {"extremes", "dummy", nullptr, true, INT_MIN, INT_MAX, false, false,
          "(+) Window initialization\n"
-         "<!>   Video mode set failed - window size -2147483648 x 2147483647 is outside 1 to 8192\n"},
+         "<!>   Video mode set failed - window size -2147483648 x 2147483647 is outside 0 to 8192\n"},
     };
     for (const Fatal_case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -248,11 +248,12 @@ TEST(Batch_normals, faces_weigh_the_same_whatever_their_area)
     expect_near(floats_at(batch, 1, 0), {10, 0, 0}, "position");
 }
 
-TEST(Batch_normals, degenerate_and_unused_vertices_get_no_direction)
+TEST(Batch_normals, degenerate_faces_add_nothing_and_unnamed_vertices_keep_their_normal)
 {
     // Vertex 0..2: a proper triangle. 3 and 4 lie on a line with 0 (zero
-    // area). 5 and 6 form a face and its reverse. 7 is named by no index
-    // and had a normal before. Indices 9 and 10 are a trailing pair.
+    // area). 5 and 6 form a face and its reverse. 7 and 8 are named by no
+    // index: their normals are only made unit length. Indices 12 and 13
+    // are a trailing pair.
     Batch batch = make_batch({{E::VERTEX, 3, 0, 0}, {E::NORMAL, 3, 3, 0}},
                              {
                                  0, 0, 0, 5, 5, 5,  //
@@ -262,7 +263,8 @@ TEST(Batch_normals, degenerate_and_unused_vertices_get_no_direction)
                                  3, 0, 0, 5, 5, 5,  //
                                  0, 0, 1, 5, 5, 5,  //
                                  1, 0, 1, 5, 5, 5,  //
-                                 0, 0, 0, 0, 0, 1,  //
+                                 0, 0, 0, 0, 3, 4,  //
+                                 0, 0, 0, 0, 0, 0,  //
                              },
                              {0, 1, 2, 0, 3, 4, 2, 5, 6, 2, 6, 5, 3, 4});
     ASSERT_TRUE(batch.compute_normals());
@@ -270,7 +272,8 @@ TEST(Batch_normals, degenerate_and_unused_vertices_get_no_direction)
     expect_near(floats_at(batch, 0, 3), {0, 0, 1}, "a zero-area face adds nothing");
     expect_near(floats_at(batch, 3, 3), {0, 0, 0}, "only in a zero-area face");
     expect_near(floats_at(batch, 5, 3), {0, 0, 0}, "opposite faces cancel");
-    expect_near(floats_at(batch, 7, 3), {0, 0, 0}, "named by no index");
+    expect_near(floats_at(batch, 7, 3), {0, 0.6f, 0.8f}, "named by no index");
+    expect_near(floats_at(batch, 8, 3), {0, 0, 0}, "named by no index, without a direction");
     for (float f : batch.vertices)
         EXPECT_FALSE(std::isnan(f));
 }
@@ -437,6 +440,27 @@ TEST(Batch_tangents, existing_tangents_are_recomputed_in_place)
     EXPECT_EQ(batch.vertex_elements, 14);
     expect_near(floats_at(batch, 0, 8), {1, 0, 0}, "s");
     expect_near(floats_at(batch, 0, 11), {0, 1, 0}, "t");
+}
+
+TEST(Batch_tangents, vertices_no_index_names_keep_their_tangents)
+{
+    // Vertex 3 is named by no index; its tangents are only taken off its
+    // normal and made unit length.
+    const std::vector<Vertex_element> layout = {{E::VERTEX, 3, 0, 0},    {E::NORMAL, 3, 3, 0},
+                                                {E::TEXCOORD, 2, 6, 0},  {E::TANGENT_S, 3, 8, 0},
+                                                {E::TANGENT_T, 3, 11, 0}};
+    Batch batch = make_batch(layout,
+                             {0, 0, 0, 0, 0, 1, 0, 0, 9, 9, 9, 9, 9, 9,  //
+                              1, 0, 0, 0, 0, 1, 1, 0, 9, 9, 9, 9, 9, 9,  //
+                              0, 1, 0, 0, 0, 1, 0, 1, 9, 9, 9, 9, 9, 9,  //
+                              5, 5, 5, 0, 0, 1, 0, 0, 0, 2, 1, 3, 0, 7},
+                             {0, 1, 2});
+    ASSERT_TRUE(batch.compute_tangents());
+    EXPECT_EQ(batch.elements, layout);
+    expect_near(floats_at(batch, 0, 8), {1, 0, 0}, "named: s");
+    expect_near(floats_at(batch, 0, 11), {0, 1, 0}, "named: t");
+    expect_near(floats_at(batch, 3, 8), {0, 1, 0}, "unnamed: s");
+    expect_near(floats_at(batch, 3, 11), {1, 0, 0}, "unnamed: t");
 }
 
 TEST(Batch_tangents, refused_batches_are_left_as_they_were)

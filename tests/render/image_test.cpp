@@ -96,29 +96,21 @@ TEST(Image_float, file_wrapper_and_extra_data)
 struct Float_failure {
     const char* name;
     std::string file;
-    const char* log;
 };
 
-const char* const unreadable = "(!) Float image header is unreadable in Image::load_float_from_memory()\n";
-
 const Float_failure float_failures[] = {
-    {"empty file", "", unreadable},
-    {"first line only", "PF\n", unreadable},
-    {"two words", "PF\nthree two\n-1\n" + float_bytes(ramp(18)), unreadable},
-    {"one number", "PF\n3\n-1\n" + float_bytes(ramp(9)), unreadable},
-    {"no third line", "PF\n1 1", unreadable},
-    {"first line of 256 characters", std::string(256, 'x') + "\n1 1\n\n" + float_bytes(ramp(3)), unreadable},
-    {"zero width", "PF\n0 5\n\n", "(!) Float image size 0 x 5 is not valid in Image::load_float_from_memory()\n"},
-    {"negative height", "PF\n4 -2\n\n" + float_bytes(ramp(24)),
-     "(!) Float image size 4 x -2 is not valid in Image::load_float_from_memory()\n"},
-    {"size past the limit", "PF\n100000 100000\n\n",
-     "(!) Float image of 100000 x 100000 pixels is too large in Image::load_float_from_memory()\n"},
-    {"size past the long range", "PF\n99999999999999999999999 2\n\n",
-     "(!) Float image of 9223372036854775807 x 2 pixels is too large in Image::load_float_from_memory()\n"},
-    {"data four bytes short", "PF\n3 2\n\n" + float_bytes(ramp(18)).substr(4),
-     "(!) Float image data is too short for 3 x 2 pixels in Image::load_float_from_memory()\n"},
-    {"no data", "PF\n1 1\n\n",
-     "(!) Float image data is too short for 1 x 1 pixels in Image::load_float_from_memory()\n"},
+    {"empty file", ""},
+    {"first line only", "PF\n"},
+    {"two words", "PF\nthree two\n-1\n" + float_bytes(ramp(18))},
+    {"one number", "PF\n3\n-1\n" + float_bytes(ramp(9))},
+    {"no third line", "PF\n1 1"},
+    {"first line of 256 characters", std::string(256, 'x') + "\n1 1\n\n" + float_bytes(ramp(3))},
+    {"zero width", "PF\n0 5\n\n"},
+    {"negative height", "PF\n4 -2\n\n" + float_bytes(ramp(24))},
+    {"size past the limit", "PF\n100000 100000\n\n"},
+    {"size past the long range", "PF\n99999999999999999999999 2\n\n"},
+    {"data four bytes short", "PF\n3 2\n\n" + float_bytes(ramp(18)).substr(4)},
+    {"no data", "PF\n1 1\n\n"},
 };
 
 TEST(Image_float, failures_leave_the_zeroed_default_image)
@@ -133,7 +125,8 @@ TEST(Image_float, failures_leave_the_zeroed_default_image)
         EXPECT_FALSE(load_float(image, c.file));
         expect_default_size(image);
         EXPECT_TRUE(all_zero(image));
-        EXPECT_EQ(log.text(), c.log);
+        // The result and the image are the whole report.
+        EXPECT_EQ(log.text(), "");
     }
 }
 
@@ -144,9 +137,7 @@ TEST(Image_float, missing_file)
     EXPECT_FALSE(image.load_float_from_file("missing.pfm"));
     expect_default_size(image);
     EXPECT_TRUE(all_zero(image));
-    EXPECT_EQ(log.text(),
-              "(+) Load missing.pfm in Image::load_from_file()\n"
-              "(!) Unable to open missing.pfm in Image::load_float_from_file()\n");
+    EXPECT_EQ(log.text(), "(+) Load missing.pfm in Image::load_from_file()\n");
 }
 
 // --- Images shared by file name -------------------------------------------

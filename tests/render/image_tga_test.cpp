@@ -132,7 +132,6 @@ struct Tga_failure {
     const char* name;
     std::string file;
     After after;
-    const char* log;
 };
 
 std::string with_color_map_type(unsigned color_map_type)
@@ -157,42 +156,31 @@ std::string with(unsigned type, unsigned depth, unsigned descriptor, unsigned wi
     return make_tga(tga);
 }
 
-const char* const truncated = "(!) TGA file is truncated in Image::load_from_memory()\n";
-
 const Tga_failure tga_failures[] = {
-    {"colour-map type 1", with_color_map_type(1), After::grid,
-     "(!) Colour-mapped TGA images are not supported in Image::load_from_memory()\n"},
-    {"colour-mapped image type", with(1, 8, 0, 2, 2, Bytes(4, 0)), After::empty,
-     "(!) TGA image type 1 is not supported in Image::load_from_memory()\n"},
-    {"black-and-white run-length type", with(9, 8, 0, 2, 2, Bytes(4, 0)), After::empty,
-     "(!) TGA image type 9 is not supported in Image::load_from_memory()\n"},
-    {"empty file: the type reads as 0", "", After::empty,
-     "(!) TGA image type 0 is not supported in Image::load_from_memory()\n"},
-    {"depth 15", with(2, 15, 0, 2, 2, Bytes(8, 0)), After::grid,
-     "(!) TGA pixel depth 15 is not supported for image type 2 in Image::load_from_memory()\n"},
-    {"8-bit true colour", with(2, 8, 0, 2, 2, Bytes(4, 0)), After::grid,
-     "(!) TGA pixel depth 8 is not supported for image type 2 in Image::load_from_memory()\n"},
-    {"16-bit grey", with(3, 16, 0, 2, 2, Bytes(8, 0)), After::grid,
-     "(!) TGA pixel depth 16 is not supported for image type 3 in Image::load_from_memory()\n"},
-    {"three bytes 0, 0, 2: the depth reads as 0", std::string("\0\0\2", 3), After::grid,
-     "(!) TGA pixel depth 0 is not supported for image type 2 in Image::load_from_memory()\n"},
-    {"alpha bits 1", with(2, 24, 1, 2, 2, Bytes(12, 9)), After::blank,
-     "(!) TGA alpha bits 1 are not supported in Image::load_from_memory()\n"},
-    {"header cut after the depth", with(2, 24, 0, 2, 2, {}).substr(0, 17), After::grid, truncated},
-    {"raw data one byte short", with(2, 24, 0, 2, 2, Bytes(11, 9)), After::grid, truncated},
-    {"raw size far past the file", with(2, 32, 8, 4000, 4000, Bytes(16, 9)), After::grid, truncated},
-    {"run-length with no packets", with(10, 24, 0, 2, 2, {}), After::grid, truncated},
-    {"run packet without its value", with(10, 24, 0, 2, 2, {0x83, 1, 2}), After::grid, truncated},
-    {"raw packet cut short", with(10, 24, 0, 2, 2, {0x03, 1, 2, 3, 4, 5, 6}), After::grid, truncated},
-    {"packets end before the last pixel", with(10, 24, 0, 2, 2, {0x82, 1, 2, 3}), After::grid, truncated},
+    {"colour-map type 1", with_color_map_type(1), After::grid},
+    {"colour-mapped image type", with(1, 8, 0, 2, 2, Bytes(4, 0)), After::empty},
+    {"black-and-white run-length type", with(9, 8, 0, 2, 2, Bytes(4, 0)), After::empty},
+    {"empty file: the type reads as 0", "", After::empty},
+    {"depth 15", with(2, 15, 0, 2, 2, Bytes(8, 0)), After::grid},
+    {"8-bit true colour", with(2, 8, 0, 2, 2, Bytes(4, 0)), After::grid},
+    {"16-bit grey", with(3, 16, 0, 2, 2, Bytes(8, 0)), After::grid},
+    {"three bytes 0, 0, 2: the depth reads as 0", std::string("\0\0\2", 3), After::grid},
+    {"alpha bits 1", with(2, 24, 1, 2, 2, Bytes(12, 9)), After::blank},
+    {"header cut after the depth", with(2, 24, 0, 2, 2, {}).substr(0, 17), After::grid},
+    {"raw data one byte short", with(2, 24, 0, 2, 2, Bytes(11, 9)), After::grid},
+    {"raw size far past the file", with(2, 32, 8, 4000, 4000, Bytes(16, 9)), After::grid},
+    {"run-length with no packets", with(10, 24, 0, 2, 2, {}), After::grid},
+    {"run packet without its value", with(10, 24, 0, 2, 2, {0x83, 1, 2}), After::grid},
+    {"raw packet cut short", with(10, 24, 0, 2, 2, {0x03, 1, 2, 3, 4, 5, 6}), After::grid},
+    {"packets end before the last pixel", with(10, 24, 0, 2, 2, {0x82, 1, 2, 3}), After::grid},
     {"run-length count past what the packets can cover",
-     with(10, 24, 0, 8000, 8000, {0xFF, 1, 2, 3, 0xFF, 1, 2, 3}), After::grid, truncated},
+     with(10, 24, 0, 8000, 8000, {0xFF, 1, 2, 3, 0xFF, 1, 2, 3}), After::grid},
     {"buffer past the size limit",
-     with(10, 32, 8, 65535, 65535, Bytes(1 << 16, 0xFF)), After::grid,
-     "(!) TGA image of 65535 x 65535 pixels is too large in Image::load_from_memory()\n"},
+     with(10, 32, 8, 65535, 65535, Bytes(1 << 16, 0xFF)), After::grid},
 };
 
-TEST(Image_tga_failure, each_failure_leaves_its_image_and_one_warning)
+// The result and the image left behind are the whole report: no line.
+TEST(Image_tga_failure, each_failure_leaves_its_image_and_no_line)
 {
     for (const auto& c : tga_failures) {
         SCOPED_TRACE(c.name);
@@ -217,7 +205,7 @@ TEST(Image_tga_failure, each_failure_leaves_its_image_and_one_warning)
             break;
         }
         expect_consistent(image);
-        EXPECT_EQ(log.text(), c.log);
+        EXPECT_EQ(log.text(), "");
     }
 }
 
@@ -243,9 +231,7 @@ TEST(Image_tga_failure, missing_file_gives_the_grid)
     EXPECT_TRUE(is_grid(image));
     EXPECT_EQ(log.text(),
               "(+) Load missing.tga in Image::load_from_file()\n"
-              "(!) Unable to open missing.tga in Image::load_from_file()\n"
-              "(+) Load . in Image::load_from_file()\n"
-              "(!) Unable to open . in Image::load_from_file()\n");
+              "(+) Load . in Image::load_from_file()\n");
 }
 
 TEST(Image_tga_failure, truncated_file_does_not_spoil_the_next_load)
@@ -264,7 +250,6 @@ TEST(Image_tga_failure, truncated_file_does_not_spoil_the_next_load)
     expect_consistent(image);
     EXPECT_EQ(log.text(),
               "(+) Load cut.tga in Image::load_from_file()\n"
-              "(!) TGA file is truncated in Image::load_from_memory()\n"
               "(+) Load good.tga in Image::load_from_file()\n");
 }
 
@@ -336,7 +321,7 @@ TEST(Image_tga_size, run_length_data_holds_128_pixels_per_minimal_packet)
             expect_consistent(image);
             if (!e.loads) {
                 EXPECT_TRUE(is_grid(image));
-                EXPECT_EQ(log.text(), truncated);
+                EXPECT_EQ(log.text(), "");
                 continue;
             }
             EXPECT_EQ(log.text(), "");

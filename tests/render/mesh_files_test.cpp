@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -200,22 +201,26 @@ TEST(Mesh_text, rejected_files_leave_the_batch_cleared)
     const Case cases[] = {
         {triangle + "indices 0 1 3", "index 3 at position 2 is not below the vertex count 3"},
         {triangle + "indices 0 1", "the indices end after 2 of 3"},
-        {triangle + "indices 0 1 70000", "index 2 '70000' is not a number from 0 to 65535"},
-        {triangle + "indices 0 -1 2", "index 1 '-1' is not a number from 0 to 65535"},
+        {triangle + "indices 0 1 70000", "index 2 70000 is outside 0 to 65535"},
+        {triangle + "indices 0 -1 2", "index 1 -1 is outside 0 to 65535"},
+        {triangle + "indices 0 x 2", "index 1 cannot be read as a number"},
+        // 1 is read, then ".0" is no index.
+        {triangle + "indices 0 1.0 2", "index 2 cannot be read as a number"},
         {"format vertex 3 0 0 format normal 3 3 0 vertex_elements 3 num_vertices 1 vertices 0 0 0",
          "element normal size 3 offset 3 index 0 ends past a vertex of 3 floats"},
         {"format vertex 3 0 0 num_vertices 2 vertices 0 0 0 1", "the vertices end after 4 of 6 floats"},
-        {"format vertex 3 0 0 num_vertices 1 vertices 0 0 x", "vertex float 2 'x' is not a finite number"},
-        {"format vertex 3 0 0 num_vertices 1 vertices nan 0 0", "vertex float 0 'nan' is not a finite number"},
-        {"format vertex 3 0 0 num_vertices 1 vertices 1e999 0 0",
-         "vertex float 0 '1e999' is not a finite number"},
-        {"format vertex 3 0 0 num_vertices 1 vertices " + std::string(40, '7') + "x 0 0",
-         "vertex float 0 '77777777777777777777777777777777...' is not a finite number"},
-        {"num_vertices 65536", "num_vertices '65536' is outside 0 to 65535"},
-        {"num_indices -1", "num_indices '-1' is outside 0 to 65535"},
-        {"vertex_elements 16384", "vertex_elements '16384' is outside 0 to 16383"},
+        {"format vertex 3 0 0 num_vertices 1 vertices 0 0 x", "vertex float 2 cannot be read as a number"},
+        // Extraction reads no "nan" and no value past the float range.
+        {"format vertex 3 0 0 num_vertices 1 vertices nan 0 0", "vertex float 0 cannot be read as a number"},
+        {"format vertex 3 0 0 num_vertices 1 vertices 1e999 0 0", "vertex float 0 cannot be read as a number"},
+        // 1.5 is read, then "x" is the second float.
+        {"format vertex 3 0 0 num_vertices 1 vertices 1.5x 0 0", "vertex float 1 cannot be read as a number"},
+        {"num_vertices 65536", "num_vertices 65536 is outside 0 to 65535"},
+        {"num_indices -1", "num_indices -1 is outside 0 to 65535"},
+        {"vertex_elements 16384", "vertex_elements 16384 is outside 0 to 16383"},
         {"format vertex 3 16381 0", "format vertex 3 16381 ends past the 16383 floats a vertex can hold"},
-        {"format vertex 4294967296 0 0", "format size '4294967296' is outside 0 to 4294967295"},
+        {"format vertex 4294967296 0 0", "format size 4294967296 is outside 0 to 4294967295"},
+        {"format vertex 3 0 -1", "format index -1 is outside 0 to 4294967295"},
         {"format vertex 3 0 0 num_vertices 1 vertices 0 0 0 num_vertices 2",
          "the vertex array holds 3 floats, not num_vertices x vertex_elements = 6"},
         {"format vertex 3 0 0 num_vertices 1",
@@ -232,29 +237,72 @@ TEST(Mesh_text, rejected_files_leave_the_batch_cleared)
     }
 }
 
-TEST(Mesh_text, a_value_that_is_no_number_ends_the_reading)
+TEST(Mesh_text, numbers_are_read_by_stream_extraction)
+{
+    // What extraction leaves of a token is the next token: no keyword, so
+    // it is skipped.
+    struct Case {
+        const char* text;
+        Elements elements;
+        std::uint16_t num_vertices;
+        Floats vertices;
+    };
+    const Case cases[] = {
+        {"format vertex 3 0 0 num_vertices 3.0 vertices 1 2 3 4 5 6 7 8 9", {{E::VERTEX, 3, 0, 0}}, 3,
+         {1, 2, 3, 4, 5, 6, 7, 8, 9}},
+        {"format vertex 3 0 0x num_vertices 1e2 vertices 1 2 3", {{E::VERTEX, 3, 0, 0}}, 1, {1, 2, 3}},
+        {"format normal +3 0 0 vertex_elements 3 num_vertices 1 vertices 1 2 3", {{E::NORMAL, 3, 0, 0}}, 1,
+         {1, 2, 3}},
+    };
+    for (const Case& c : cases) {
+        Log_capture log;
+        Batch batch;
+        ASSERT_TRUE(read_text(batch, c.text)) << c.text;
+        EXPECT_EQ(batch.elements, c.elements) << c.text;
+        EXPECT_EQ(batch.num_vertices, c.num_vertices) << c.text;
+        EXPECT_EQ(batch.vertices, c.vertices) << c.text;
+        EXPECT_EQ(log.text(), "") << c.text;
+    }
+
+    // The caller's number base does not reach the reader, and is given
+    // back: read as hexadecimal, 10 vertices would need 48 floats.
+    std::string floats;
+    for (int i = 0; i < 30; ++i)
+        floats += " 1";
+    std::istringstream hex_in("format vertex 3 0 0 num_vertices 10 vertices" + floats);
+    hex_in >> std::hex;
+    Batch batch;
+    ASSERT_TRUE(batch.read_mesh(hex_in, "hex"));
+    EXPECT_EQ(batch.num_vertices, 10);
+    EXPECT_TRUE(hex_in.flags() & std::ios::hex);
+}
+
+TEST(Mesh_text, a_value_that_cannot_be_read_ends_the_reading)
 {
     struct Case {
         const char* text;
-        const char* stop;
         Elements elements;
         std::uint16_t num_indices;
     };
     const Case cases[] = {
         // The indices are never read; those of the vertex order stand in.
         {"format vertex 3 0 0 num_vertices 2 vertices 1 2 3 4 5 6 num_indices x indices 1 1",
-         "'x' after num_indices is not a number", {{E::VERTEX, 3, 0, 0}}, 2},
-        // Cut short before its index: the element counts, with set 0.
-        {"format color 4 0", "no number after format index", {{E::COLOR, 4, 0, 0}}, 0},
-        {"format vertex 3 0 0 format texcoord abc 3 0", "'abc' after format size is not a number",
-         {{E::VERTEX, 3, 0, 0}}, 0},
-        {"format vertex 3 0 0 format", "no type word after format", {{E::VERTEX, 3, 0, 0}}, 0},
+         {{E::VERTEX, 3, 0, 0}}, 2},
+        // Cut short before its index, or with a word there: the element
+        // counts, with set 0, and nothing after it is read.
+        {"format color 4 0", {{E::COLOR, 4, 0, 0}}, 0},
+        {"format color 4 0 num_vertices 2", {{E::COLOR, 4, 0, 0}}, 0},
+        {"format vertex 3 0 0 format texcoord abc 3 0", {{E::VERTEX, 3, 0, 0}}, 0},
+        {"format vertex 3 0 0 format", {{E::VERTEX, 3, 0, 0}}, 0},
+        // The size 3 is read, and ".9" is no offset.
+        {"format vertex 3.9 0 0 num_vertices 1 vertices 1 2 3", {}, 0},
+        {"format vertex 3 0 0 num_vertices 99999999999999999999 vertices 1 2 3", {{E::VERTEX, 3, 0, 0}}, 0},
     };
     for (const Case& c : cases) {
         Log_capture log;
         Batch batch;
         EXPECT_TRUE(read_text(batch, c.text)) << c.text;
-        EXPECT_EQ(log.text(), std::string("(!) Mesh test.mesh: ") + c.stop + ", reading stops there\n");
+        EXPECT_EQ(log.text(), "") << c.text;
         EXPECT_EQ(batch.elements, c.elements) << c.text;
         EXPECT_EQ(batch.num_indices, c.num_indices) << c.text;
         EXPECT_EQ(batch.find_fault(), "");
@@ -273,7 +321,7 @@ TEST(Mesh_text, written_layout)
     Batch batch;
     batch.add_element_at(E::VERTEX, 3, 0, 0);
     batch.add_element_at(E::TEXCOORD, 2, 3, 1);
-    batch.add_element_at(9, 1, 4, 0);  // no word: left out
+    batch.add_element_at(9, 1, 4, 0);  // no word
     batch.set_arrays({0.5f, -1, 1e-7f, 0.25f, 3, 1.23456789f, 100000, 1234567, 0, -0.0f}, {0, 1, 1, 0});
     batch.primitive_type = 1;
     std::ostringstream out;
@@ -283,6 +331,7 @@ TEST(Mesh_text, written_layout)
     EXPECT_EQ(out.str(),
               "format\t\tvertex    3 0 0\n"
               "format\t\ttexcoord  2 3 1\n"
+              "format\t\t 1 4 0\n"
               "\n"
               "num_vertices\t2\n"
               "num_indices\t\t4\n"
@@ -356,14 +405,17 @@ TEST(Mesh_text, files_that_cannot_be_read_or_written)
     batch.elements.clear();
     EXPECT_TRUE(batch.save_mesh("empty.mesh"));
     EXPECT_FALSE(batch.save_mesh("no_such_directory/x.mesh"));
+    // Arrays that disagree with the counts are not written, and the file
+    // is not touched.
+    write_file("broken.mesh", "before");
     batch.num_indices = 1;
     EXPECT_FALSE(batch.save_mesh("broken.mesh"));
-    EXPECT_EQ(read_file("broken.mesh"), "");
-    EXPECT_EQ(log.text(),
-              "(!) Unable to open mesh missing.mesh\n"
-              "(!) Unable to open mesh .\n"
-              "(!) Unable to write mesh no_such_directory/x.mesh\n"
-              "(!) Mesh not written: the index array holds 0 indices, not num_indices = 1\n");
+    EXPECT_EQ(read_file("broken.mesh"), "before");
+    std::ostringstream out;
+    EXPECT_FALSE(batch.write_mesh(out));
+    EXPECT_EQ(out.str(), "");
+    // The return values are the only report.
+    EXPECT_EQ(log.text(), "");
 }
 
 TEST(Mesh_bin, the_138_byte_example)
@@ -442,10 +494,19 @@ TEST(Mesh_bin, rejected_files_leave_the_batch_cleared)
         expect_cleared(batch, {{E::NORMAL, 3, 0, 0}});
     }
 
+    // Files that cannot be opened or written: the results are the report.
     Log_capture log;
     Batch batch;
+    batch.elements = {{E::NORMAL, 3, 0, 0}};
     EXPECT_FALSE(batch.load_bin("missing.bin"));
-    EXPECT_EQ(log.text(), "(!) Unable to open binary mesh missing.bin\n");
+    expect_cleared(batch, {{E::NORMAL, 3, 0, 0}});
+    EXPECT_FALSE(batch.save_bin("no_such_directory/x.bin"));
+    batch.num_vertices = 1;
+    std::string bytes = "before";
+    EXPECT_FALSE(batch.write_bin(bytes));
+    EXPECT_FALSE(batch.save_bin("broken.bin"));
+    EXPECT_FALSE(std::ifstream("broken.bin").good());
+    EXPECT_EQ(log.text(), "");
 }
 
 TEST(Mesh_load, both_files_of_a_block)
@@ -492,5 +553,5 @@ TEST(Mesh_load, both_files_of_a_block)
     ASSERT_TRUE(missing.parse(missing_config));
     batch.load(missing);
     expect_cleared(batch, {});
-    EXPECT_EQ(log.text(), "(!) Unable to open mesh nowhere.mesh\n");
+    EXPECT_EQ(log.text(), "");
 }

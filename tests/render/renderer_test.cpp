@@ -8,6 +8,7 @@
 #include "render/renderer.h"
 #include "scene/bounding_box.h"
 #include "scene/camera.h"
+#include "scene/controller.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -50,8 +51,9 @@ struct Renderer_fixture : testing::Test {
     ~Renderer_fixture() override
     {
         Base::instance = nullptr;
-        // The default camera, once a camera class exists, is the registry's.
+        // The default camera and its controller are the registries'.
         get_factory<Camera>().destroy_objects();
+        get_factory<Controller>().destroy_objects();
     }
 };
 
@@ -78,12 +80,39 @@ TEST_F(Renderer_fixture, starts_with_empty_queues_and_caches_at_their_starting_v
     EXPECT_EQ(renderer.current_depth_func, -1);
     EXPECT_EQ(renderer.current_blend_src, -1);
     EXPECT_EQ(renderer.current_blend_dst, -1);
-    // The default camera exists once a "camera" class is registered; until
-    // then the renderer has none, and it is current either way.
-    bool camera_class = get_factory<Camera>().creators.count("camera") > 0;
-    EXPECT_EQ(renderer.default_camera != nullptr, camera_class);
+    ASSERT_NE(renderer.default_camera, nullptr);
     EXPECT_EQ(renderer.camera, renderer.default_camera);
     EXPECT_TRUE(renderer.wants_opengl());
+}
+
+TEST(Renderer_default_camera, is_the_first_camera_with_the_first_controller)
+{
+    get_factory<Camera>().destroy_objects();
+    get_factory<Controller>().destroy_objects();
+    Log_capture log;
+    Clock_base window;
+    window.width = 1024;
+    window.height = 768;
+    Base::instance = &window;
+    {
+        Counting_renderer renderer;
+        ASSERT_NE(renderer.default_camera, nullptr);
+        EXPECT_EQ(renderer.camera, renderer.default_camera);
+        EXPECT_EQ(get_factory<Camera>().get("camera_0"), renderer.default_camera);
+        EXPECT_EQ(get_factory<Controller>().get("controller_0"), renderer.default_camera->controller);
+        EXPECT_EQ(log.text(), "( ) name of controller: controller_0\n( ) name of camera: camera_0\n");
+        // Never loaded, it stands at the origin with the identity orientation
+        // and the size the window layer holds before the window opens.
+        EXPECT_EQ(renderer.default_camera->get_position(), Vector3f(0, 0, 0));
+        EXPECT_EQ(renderer.default_camera->get_orientation(), Matrix3x3f::identity());
+        EXPECT_EQ(renderer.default_camera->screen_width, 1024);
+        EXPECT_EQ(renderer.default_camera->screen_height, 768);
+    }
+    // The registry, not the renderer, owns it.
+    EXPECT_EQ(get_factory<Camera>().objects.size(), 1u);
+    Base::instance = nullptr;
+    get_factory<Camera>().destroy_objects();
+    get_factory<Controller>().destroy_objects();
 }
 
 TEST_F(Renderer_fixture, statistics_lines)

@@ -178,19 +178,17 @@ TEST_F(Texture_load, a_face_without_its_key_takes_the_file_of_the_face_before)
 struct Grid_case {
     const char* config;
     unsigned width, height;
-    const char* warnings;
 };
 
 const Grid_case grid_cases[] = {
-    {"width 16\nheight 8\n", 16, 8, ""},
-    {"", 64, 64, ""},
-    {"width 1\nheight 1\n", 1, 1, ""},
+    {"width 16\nheight 8\n", 16, 8},
+    {"", 64, 64},
+    {"width 1\nheight 1\n", 1, 1},
     // Face keys without "file_rt" are no cube map.
-    {"file_lf lf.pfm\nfile_dn dn.pfm\n", 64, 64, ""},
-    {"width 0\nheight -3\n", 64, 64,
-     "(!) Illegal width in Texture::load(): 0\n"
-     "(!) Illegal height in Texture::load(): -3\n"},
-    {"width 4\nheight -1\n", 4, 64, "(!) Illegal height in Texture::load(): -1\n"},
+    {"file_lf lf.pfm\nfile_dn dn.pfm\n", 64, 64},
+    // A side below 1 is the default one, without a word.
+    {"width 0\nheight -3\n", 64, 64},
+    {"width 4\nheight -1\n", 4, 64},
 };
 
 TEST_F(Texture_load, without_file_keys_a_grid_image_under_an_automatic_name)
@@ -220,7 +218,7 @@ TEST_F(Texture_load, without_file_keys_a_grid_image_under_an_automatic_name)
         if (c.width > 1 && c.height > 1) {
             EXPECT_EQ(pixel(*image, c.width - 1, c.height - 1), orange);
         }
-        EXPECT_EQ(log.text(), std::string(c.warnings) + "( ) name of image: image_3\n");
+        EXPECT_EQ(log.text(), "( ) name of image: image_3\n");
     }
 }
 
@@ -269,8 +267,7 @@ TEST_F(Texture_load, an_unreadable_file_leaves_the_readers_fallback)
     EXPECT_EQ(pixel(*image, 5, 7), orange);
     EXPECT_EQ(log.text(),
               "( ) name of image: missing.tga\n"
-              "(+) Load missing.tga in Image::load_from_file()\n"
-              "(!) Unable to open missing.tga in Image::load_from_file()\n");
+              "(+) Load missing.tga in Image::load_from_file()\n");
 }
 
 TEST(Texture_images, set_image_forms_and_their_warnings)
@@ -360,7 +357,6 @@ TEST_F(Texture_create_from_file, one_texture_per_file_name_through_the_registrie
               "( ) name of texture_2d: missing.tga\n"
               "( ) name of image: missing.tga\n"
               "(+) Load missing.tga in Image::load_from_file()\n"
-              "(!) Unable to open missing.tga in Image::load_from_file()\n"
               "( ) missing.tga already exists in Factory::create()\n");
 }
 

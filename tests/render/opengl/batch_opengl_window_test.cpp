@@ -302,40 +302,52 @@ Batch_opengl& fill_halves(Batch_opengl& batch)
 
 }  // namespace
 
-// Each edit keeps both arrays as large as they were. Those that change the
-// layout are checked again at the next draw; content changed in place is
-// drawn as it was checked.
+// Each edit keeps both arrays as large as they were. With buffers, those
+// that change the layout are checked again at the next draw and content
+// changed in place is drawn as it was checked; from client memory the
+// arrays are drawn as they are now, checked at every draw.
 TEST_F(Batch_opengl_window, a_batch_is_checked_again_when_its_layout_changes)
 {
-    struct Case {
-        const char* name;
-        void (*edit)(Batch_opengl&);
+    struct Outcome {
         const char* log;
         bool left, right;  // which half is lit after the edit
     };
+    struct Case {
+        const char* name;
+        void (*edit)(Batch_opengl&);
+        Outcome buffers, client;
+    };
+    const char* const index_past =
+        "(!) Batch not drawn: index 9 at position 5 is not below the vertex count 4\n";
     const Case cases[] = {
-        {"nothing changed", [](Batch_opengl&) {}, "", true, false},
-        {"an index written in place, past the vertices", [](Batch_opengl& b) { b.indices[5] = 9; }, "", true,
-         false},
-        {"every index written in place", [](Batch_opengl& b) { b.indices.assign(6, 0); }, "", true, false},
-        {"positions moved to the second pair", [](Batch_opengl& b) { b.elements[0].offset = 2; }, "", false,
-         true},
+        {"nothing changed", [](Batch_opengl&) {}, {"", true, false}, {"", true, false}},
+        {"an index written in place, past the vertices", [](Batch_opengl& b) { b.indices[5] = 9; },
+         {"", true, false}, {index_past, false, false}},
+        {"every index written in place", [](Batch_opengl& b) { b.indices.assign(6, 0); }, {"", true, false},
+         {"", false, false}},
+        {"positions moved to the second pair", [](Batch_opengl& b) { b.elements[0].offset = 2; },
+         {"", false, true}, {"", false, true}},
         {"positions past the vertex", [](Batch_opengl& b) { b.elements[0].offset = 3; },
-         "(!) Batch not drawn: element vertex size 2 offset 3 index 0 ends past a vertex of 4 floats\n", false,
-         false},
+         {"(!) Batch not drawn: element vertex size 2 offset 3 index 0 ends past a vertex of 4 floats\n", false,
+          false},
+         {"(!) Batch not drawn: element vertex size 2 offset 3 index 0 ends past a vertex of 4 floats\n", false,
+          false}},
         {"wider vertices over the same floats",
          [](Batch_opengl& b) {
              b.vertex_elements = 8;
              b.vertex_size = 32;
              b.num_vertices = 2;
          },
-         "(!) Batch not drawn: index 2 at position 2 is not below the vertex count 2\n", false, false},
+         {"(!) Batch not drawn: index 2 at position 2 is not below the vertex count 2\n", false, false},
+         {"(!) Batch not drawn: index 2 at position 2 is not below the vertex count 2\n", false, false}},
         {"a count without its array", [](Batch_opengl& b) { b.num_indices = 3; },
-         "(!) Batch not drawn: the index array holds 6 indices, not num_indices = 3\n", false, false},
+         {"(!) Batch not drawn: the index array holds 6 indices, not num_indices = 3\n", false, false},
+         {"(!) Batch not drawn: the index array holds 6 indices, not num_indices = 3\n", false, false}},
     };
     for (bool buffers : {true, false}) {
         for (const Case& c : cases) {
             const std::string what = std::string(c.name) + (buffers ? ", buffers" : ", client memory");
+            const Outcome& want = buffers ? c.buffers : c.client;
             gl_ext::has_ARB_vertex_buffer_object = buffers;
             Batch_opengl batch;
             fill_halves(batch);
@@ -349,10 +361,10 @@ TEST_F(Batch_opengl_window, a_batch_is_checked_again_when_its_layout_changes)
             batch.draw();
             batch.draw_positions();
             const Pixels p = pixels();
-            EXPECT_EQ(at(p, 16, 32)[0] != 0, c.left) << what;
-            EXPECT_EQ(at(p, 48, 32)[0] != 0, c.right) << what;
-            EXPECT_EQ(lit(p), (c.left + c.right) * 32 * 64) << what;
-            EXPECT_EQ(log.text(), c.log) << what;
+            EXPECT_EQ(at(p, 16, 32)[0] != 0, want.left) << what;
+            EXPECT_EQ(at(p, 48, 32)[0] != 0, want.right) << what;
+            EXPECT_EQ(lit(p), (want.left + want.right) * 32 * 64) << what;
+            EXPECT_EQ(log.text(), want.log) << what;
             expect_client_state_off(what);
         }
     }

@@ -378,90 +378,126 @@ TEST(Gl_extensions_init, either_blend_name_fetches_the_blend_equation)
 
 // --- init_extensions: fetch order ----------------------------------------
 
-// The groups of a string offering everything, in fetch order, each with its
-// first and last entry point and its size.
-struct Group_case {
-    const char* first;
-    const char* last;
-    size_t count;
-};
-const Group_case fetch_order[] = {
-    {"glSampleCoverageARB", "glSampleCoverageARB", 1},
-    {"glActiveTextureARB", "glMultiTexCoord4fvARB", 10},
-    {"glGenQueriesARB", "glGetQueryObjectuivARB", 8},
-    {"glDeleteObjectARB", "glGetShaderSourceARB", 39},
-    {"glCompressedTexImage1DARB", "glGetCompressedTexImageARB", 7},
-    {"glLoadTransposeMatrixfARB", "glMultTransposeMatrixdARB", 4},
-    {"glWeightbvARB", "glVertexBlendARB", 10},
-    {"glBindBufferARB", "glGetBufferPointervARB", 11},
-    {"glProgramStringARB", "glIsProgramARB", 19},
-    {"glBindAttribLocationARB", "glGetAttribLocationARB", 3},
-    {"glVertexAttrib1sARB", "glGetVertexAttribPointervARB", 43},
-    {"glElementPointerATI", "glDrawRangeElementArrayATI", 3},
-    {"glTexBumpParameterivATI", "glGetTexBumpParameterfvATI", 4},
-    {"glGenFragmentShadersATI", "glSetFragmentShaderConstantATI", 14},
-    {"glMapObjectBufferATI", "glUnmapObjectBufferATI", 2},
-    {"glPNTrianglesiATI", "glPNTrianglesfATI", 2},
-    {"glNewObjectBufferATI", "glGetVariantArrayObjectivATI", 12},
-    {"glVertexAttribArrayObjectATI", "glVertexAttribArrayObjectATI", 1},
-    {"glClientActiveVertexStreamATI", "glNormalStream3dvATI", 37},
-    {"glBlendColorEXT", "glBlendColorEXT", 1},
-    {"glBlendFuncSeparateEXT", "glBlendFuncSeparateEXT", 1},
-    {"glBlendEquationEXT", "glBlendEquationEXT", 1},
-    {"glDrawRangeElementsEXT", "glDrawRangeElementsEXT", 1},
-    {"glFogCoordfEXT", "glFogCoordPointerEXT", 5},
-    {"glPolygonOffsetEXT", "glPolygonOffsetEXT", 1},
-    {"glTexImage3DEXT", "glTexImage3DEXT", 1},
-    {"glGenOcclusionQueriesNV", "glGetOcclusionQueryuivNV", 7},
-    {"glCombinerParameterfvNV", "glGetFinalCombinerInputParameterivNV", 13},
-};
-
-struct Position_case {
-    size_t index;
-    const char* name;
-};
-// Group starts: shader objects 19, vertex buffer objects 79, vertex
-// attributes 112, vertex streams 193, combiners 248.
-const Position_case fetch_positions[] = {
-    {0, "glSampleCoverageARB"},
-    {1, "glActiveTextureARB"},
-    {2, "glClientActiveTextureARB"},
-    {19 + 3, "glCreateShaderObjectARB"},
-    {19 + 9, "glUseProgramObjectARB"},
-    {19 + 29, "glUniformMatrix4fvARB"},
-    {79, "glBindBufferARB"},
-    {79 + 2, "glGenBuffersARB"},
-    {79 + 4, "glBufferDataARB"},
-    {112 + 12, "glVertexAttrib4NubARB"},
-    {193 + 3, "glVertexStream2sATI"},
-    {193 + 10, "glVertexStream2dvATI"},
-    {193 + 11, "glVertexStream3sATI"},
-    {193 + 26, "glVertexStream4dvATI"},
-    {193 + 27, "glNormalStream3bATI"},
-    {193 + 28, "glNormalStream3bvATI"},
-    {232, "glBlendEquationEXT"},
-    {248, "glCombinerParameterfvNV"},
-    {260, "glGetFinalCombinerInputParameterivNV"},
+// Every entry point a string offering everything fetches, in fetch order,
+// written out here rather than taken from the loader's table, so that two
+// neighbours exchanged anywhere show.
+const char* const every_entry_point[] = {
+    // Multisample (1)
+    "glSampleCoverageARB",
+    // Multitexture (10)
+    "glActiveTextureARB", "glClientActiveTextureARB", "glMultiTexCoord1fARB", "glMultiTexCoord1fvARB",
+    "glMultiTexCoord2fARB", "glMultiTexCoord2fvARB", "glMultiTexCoord3fARB", "glMultiTexCoord3fvARB",
+    "glMultiTexCoord4fARB", "glMultiTexCoord4fvARB",
+    // Occlusion queries (8)
+    "glGenQueriesARB", "glDeleteQueriesARB", "glIsQueryARB", "glBeginQueryARB", "glEndQueryARB", "glGetQueryivARB",
+    "glGetQueryObjectivARB", "glGetQueryObjectuivARB",
+    // Shader objects (39)
+    "glDeleteObjectARB", "glGetHandleARB", "glDetachObjectARB", "glCreateShaderObjectARB", "glShaderSourceARB",
+    "glCompileShaderARB", "glCreateProgramObjectARB", "glAttachObjectARB", "glLinkProgramARB",
+    "glUseProgramObjectARB", "glValidateProgramARB", "glUniform1fARB", "glUniform2fARB", "glUniform3fARB",
+    "glUniform4fARB", "glUniform1iARB", "glUniform2iARB", "glUniform3iARB", "glUniform4iARB", "glUniform1fvARB",
+    "glUniform2fvARB", "glUniform3fvARB", "glUniform4fvARB", "glUniform1ivARB", "glUniform2ivARB", "glUniform3ivARB",
+    "glUniform4ivARB", "glUniformMatrix2fvARB", "glUniformMatrix3fvARB", "glUniformMatrix4fvARB",
+    "glGetObjectParameterfvARB", "glGetObjectParameterivARB", "glGetInfoLogARB", "glGetAttachedObjectsARB",
+    "glGetUniformLocationARB", "glGetActiveUniformARB", "glGetUniformfvARB", "glGetUniformivARB",
+    "glGetShaderSourceARB",
+    // Texture compression (7)
+    "glCompressedTexImage1DARB", "glCompressedTexImage2DARB", "glCompressedTexImage3DARB",
+    "glCompressedTexSubImage1DARB", "glCompressedTexSubImage2DARB", "glCompressedTexSubImage3DARB",
+    "glGetCompressedTexImageARB",
+    // Transpose matrices (4)
+    "glLoadTransposeMatrixfARB", "glLoadTransposeMatrixdARB", "glMultTransposeMatrixfARB",
+    "glMultTransposeMatrixdARB",
+    // Vertex blend (10)
+    "glWeightbvARB", "glWeightsvARB", "glWeightivARB", "glWeightfvARB", "glWeightdvARB", "glWeightubvARB",
+    "glWeightusvARB", "glWeightuivARB", "glWeightPointerARB", "glVertexBlendARB",
+    // Vertex buffer objects (11)
+    "glBindBufferARB", "glDeleteBuffersARB", "glGenBuffersARB", "glIsBufferARB", "glBufferDataARB",
+    "glBufferSubDataARB", "glGetBufferSubDataARB", "glMapBufferARB", "glUnmapBufferARB", "glGetBufferParameterivARB",
+    "glGetBufferPointervARB",
+    // Program functions, shared by the vertex and fragment programs (19)
+    "glProgramStringARB", "glBindProgramARB", "glDeleteProgramsARB", "glGenProgramsARB",
+    "glProgramEnvParameter4dARB", "glProgramEnvParameter4dvARB", "glProgramEnvParameter4fARB",
+    "glProgramEnvParameter4fvARB", "glProgramLocalParameter4dARB", "glProgramLocalParameter4dvARB",
+    "glProgramLocalParameter4fARB", "glProgramLocalParameter4fvARB", "glGetProgramEnvParameterdvARB",
+    "glGetProgramEnvParameterfvARB", "glGetProgramLocalParameterdvARB", "glGetProgramLocalParameterfvARB",
+    "glGetProgramivARB", "glGetProgramStringARB", "glIsProgramARB",
+    // Vertex shader (3)
+    "glBindAttribLocationARB", "glGetActiveAttribARB", "glGetAttribLocationARB",
+    // Vertex attributes, shared by the vertex program and the vertex shader (43)
+    "glVertexAttrib1sARB", "glVertexAttrib1fARB", "glVertexAttrib1dARB", "glVertexAttrib2sARB",
+    "glVertexAttrib2fARB", "glVertexAttrib2dARB", "glVertexAttrib3sARB", "glVertexAttrib3fARB",
+    "glVertexAttrib3dARB", "glVertexAttrib4sARB", "glVertexAttrib4fARB", "glVertexAttrib4dARB",
+    "glVertexAttrib4NubARB", "glVertexAttrib1svARB", "glVertexAttrib1fvARB", "glVertexAttrib1dvARB",
+    "glVertexAttrib2svARB", "glVertexAttrib2fvARB", "glVertexAttrib2dvARB", "glVertexAttrib3svARB",
+    "glVertexAttrib3fvARB", "glVertexAttrib3dvARB", "glVertexAttrib4bvARB", "glVertexAttrib4svARB",
+    "glVertexAttrib4ivARB", "glVertexAttrib4ubvARB", "glVertexAttrib4usvARB", "glVertexAttrib4uivARB",
+    "glVertexAttrib4fvARB", "glVertexAttrib4dvARB", "glVertexAttrib4NbvARB", "glVertexAttrib4NsvARB",
+    "glVertexAttrib4NivARB", "glVertexAttrib4NubvARB", "glVertexAttrib4NusvARB", "glVertexAttrib4NuivARB",
+    "glVertexAttribPointerARB", "glEnableVertexAttribArrayARB", "glDisableVertexAttribArrayARB",
+    "glGetVertexAttribdvARB", "glGetVertexAttribfvARB", "glGetVertexAttribivARB", "glGetVertexAttribPointervARB",
+    // Element arrays (3)
+    "glElementPointerATI", "glDrawElementArrayATI", "glDrawRangeElementArrayATI",
+    // Environment bump maps (4)
+    "glTexBumpParameterivATI", "glTexBumpParameterfvATI", "glGetTexBumpParameterivATI", "glGetTexBumpParameterfvATI",
+    // Fragment shader operations (14)
+    "glGenFragmentShadersATI", "glBindFragmentShaderATI", "glDeleteFragmentShaderATI", "glBeginFragmentShaderATI",
+    "glEndFragmentShaderATI", "glPassTexCoordATI", "glSampleMapATI", "glColorFragmentOp1ATI",
+    "glColorFragmentOp2ATI", "glColorFragmentOp3ATI", "glAlphaFragmentOp1ATI", "glAlphaFragmentOp2ATI",
+    "glAlphaFragmentOp3ATI", "glSetFragmentShaderConstantATI",
+    // Mapped object buffers (2)
+    "glMapObjectBufferATI", "glUnmapObjectBufferATI",
+    // PN triangles (2)
+    "glPNTrianglesiATI", "glPNTrianglesfATI",
+    // Vertex array objects (12)
+    "glNewObjectBufferATI", "glIsObjectBufferATI", "glUpdateObjectBufferATI", "glGetObjectBufferfvATI",
+    "glGetObjectBufferivATI", "glDeleteObjectBufferATI", "glArrayObjectATI", "glGetArrayObjectfvATI",
+    "glGetArrayObjectivATI", "glVariantArrayObjectATI", "glGetVariantArrayObjectfvATI",
+    "glGetVariantArrayObjectivATI",
+    // Vertex attribute array objects (1)
+    "glVertexAttribArrayObjectATI",
+    // Vertex streams (37)
+    "glClientActiveVertexStreamATI", "glVertexBlendEnviATI", "glVertexBlendEnvfATI", "glVertexStream2sATI",
+    "glVertexStream2svATI", "glVertexStream2iATI", "glVertexStream2ivATI", "glVertexStream2fATI",
+    "glVertexStream2fvATI", "glVertexStream2dATI", "glVertexStream2dvATI", "glVertexStream3sATI",
+    "glVertexStream3svATI", "glVertexStream3iATI", "glVertexStream3ivATI", "glVertexStream3fATI",
+    "glVertexStream3fvATI", "glVertexStream3dATI", "glVertexStream3dvATI", "glVertexStream4sATI",
+    "glVertexStream4svATI", "glVertexStream4iATI", "glVertexStream4ivATI", "glVertexStream4fATI",
+    "glVertexStream4fvATI", "glVertexStream4dATI", "glVertexStream4dvATI", "glNormalStream3bATI",
+    "glNormalStream3bvATI", "glNormalStream3sATI", "glNormalStream3svATI", "glNormalStream3iATI",
+    "glNormalStream3ivATI", "glNormalStream3fATI", "glNormalStream3fvATI", "glNormalStream3dATI",
+    "glNormalStream3dvATI",
+    // Blend colour (1)
+    "glBlendColorEXT",
+    // Separate blend functions (1)
+    "glBlendFuncSeparateEXT",
+    // Blend equation, shared by min/max and subtract (1)
+    "glBlendEquationEXT",
+    // Range elements (1)
+    "glDrawRangeElementsEXT",
+    // Fog coordinates (5)
+    "glFogCoordfEXT", "glFogCoorddEXT", "glFogCoordfvEXT", "glFogCoorddvEXT", "glFogCoordPointerEXT",
+    // Polygon offset (1)
+    "glPolygonOffsetEXT",
+    // 3D textures (1)
+    "glTexImage3DEXT",
+    // Occlusion queries, the second set (7)
+    "glGenOcclusionQueriesNV", "glDeleteOcclusionQueriesNV", "glIsOcclusionQueryNV", "glBeginOcclusionQueryNV",
+    "glEndOcclusionQueryNV", "glGetOcclusionQueryivNV", "glGetOcclusionQueryuivNV",
+    // Register combiners (13)
+    "glCombinerParameterfvNV", "glCombinerParameterfNV", "glCombinerParameterivNV", "glCombinerParameteriNV",
+    "glCombinerInputNV", "glCombinerOutputNV", "glFinalCombinerInputNV", "glGetCombinerInputParameterfvNV",
+    "glGetCombinerInputParameterivNV", "glGetCombinerOutputParameterfvNV", "glGetCombinerOutputParameterivNV",
+    "glGetFinalCombinerInputParameterfvNV", "glGetFinalCombinerInputParameterivNV",
 };
 
 TEST(Gl_extensions_init, fetch_order_offering_everything)
 {
+    ASSERT_EQ(std::size(every_entry_point), 261u);
     run(every_name().c_str());
-    ASSERT_EQ(lookups.size(), 261u);
+    EXPECT_EQ(lookups, std::vector<std::string>(std::begin(every_entry_point), std::end(every_entry_point)));
     const std::set<std::string> distinct(lookups.begin(), lookups.end());
     EXPECT_EQ(distinct.size(), 261u);
-
-    size_t at = 0;
-    for (const auto& group : fetch_order) {
-        ASSERT_LE(at + group.count, lookups.size()) << group.first;
-        EXPECT_EQ(lookups[at], group.first) << "group starting at " << at;
-        EXPECT_EQ(lookups[at + group.count - 1], group.last) << "group starting at " << at;
-        at += group.count;
-    }
-    EXPECT_EQ(at, 261u);
-
-    for (const auto& position : fetch_positions)
-        EXPECT_EQ(lookups[position.index], position.name) << position.index;
 }
 
 TEST(Gl_extensions_init, fetch_order_does_not_follow_the_string)

@@ -140,7 +140,7 @@ TEST_F(Renderer_opengl_window, texture_cache_binds_again_after_a_disable)
     renderer->bind_texture(1, &texture);
     EXPECT_EQ(GLuint(binding_on_unit(1, GL_TEXTURE_BINDING_2D)), handle);
 
-    // A null texture disables the unit, like disable_texture_unit.
+    // A null texture disables the unit too.
     rebind_behind(1, GL_TEXTURE_2D, 0);
     renderer->bind_texture(1, nullptr);
     EXPECT_EQ(renderer->bound_textures[1].handle, -1);
@@ -231,62 +231,98 @@ TEST_F(Renderer_opengl_window, each_texture_type_binds_on_its_own_target)
     }
 }
 
-TEST_F(Renderer_opengl_window, a_texture_left_without_handle_disables_its_unit_once)
+TEST_F(Renderer_opengl_window, a_texture_left_without_handle_binds_0_and_disables_its_unit)
 {
     struct Case {
         const char* name;
+        int type;
         bool for_good;
         bool binds_a_name;
         // Uploads over the four binds.
         int uploads;
     };
     const Case cases[] = {
-        {"fails for good", true, false, 1},
-        {"fails for good after binding a name", true, true, 1},
-        {"fails each time", false, false, 4},
+        {"fails for good", Texture::TYPE_2D, true, false, 1},
+        {"fails for good after binding a name", Texture::TYPE_2D, true, true, 1},
+        {"fails each time", Texture::TYPE_2D, false, false, 4},
+        {"a cube map failing for good", Texture::TYPE_CUBE, true, false, 1},
     };
     const GLenum targets[] = {GL_TEXTURE_1D, GL_TEXTURE_2D, GL_TEXTURE_CUBE_MAP_ARB};
     const GLenum bindings[] = {GL_TEXTURE_BINDING_1D, GL_TEXTURE_BINDING_2D, GL_TEXTURE_BINDING_CUBE_MAP_ARB};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Test_texture good;
+        const GLenum own_target = target_of(c.type);
+        Test_texture good(c.type);
         renderer->bind_texture(1, &good);
         gl_ext::glActiveTextureARB(GL_TEXTURE1_ARB);
-        glEnable(GL_TEXTURE_2D);
+        glEnable(own_target);
 
-        // The first bind disables the unit, as a null texture does: the
-        // texture bound before is not sampled in its place.
+        // The first bind unbinds the texture of before and disables the
+        // unit, as a null texture does: nothing samples it in the failed
+        // texture's place.
         Failing_texture failing(c.for_good, c.binds_a_name);
+        failing.type = c.type;
         renderer->bind_texture(1, &failing);
-        gl_ext::glActiveTextureARB(GL_TEXTURE1_ARB);
-        EXPECT_FALSE(enabled(GL_TEXTURE_2D));
+        for (int i = 0; i < 3; ++i)
+            if (targets[i] == own_target)
+                EXPECT_EQ(binding_on_unit(1, bindings[i]), 0) << "target " << i;
+        EXPECT_FALSE(enabled(own_target));
         EXPECT_EQ(renderer->bound_textures[1].handle, -1);
 
         // Names bound behind the cache on every target of unit 1, with unit
-        // 4 active: the later binds change no binding.
+        // 4 active, before each later bind: each binds 0 again on the
+        // texture's own target and leaves the others alone.
         GLuint names[3] = {};
         glGenTextures(3, names);
-        for (int i = 0; i < 3; ++i)
-            rebind_behind(1, targets[i], names[i]);
-        gl_ext::glActiveTextureARB(GL_TEXTURE4_ARB);
-        for (int frame = 0; frame < 3; ++frame)
+        for (int frame = 0; frame < 3; ++frame) {
+            for (int i = 0; i < 3; ++i)
+                rebind_behind(1, targets[i], names[i]);
+            gl_ext::glActiveTextureARB(GL_TEXTURE4_ARB);
             renderer->bind_texture(1, &failing);
-        if (c.for_good) {
-            EXPECT_EQ(get_int(GL_ACTIVE_TEXTURE_ARB), GL_TEXTURE4_ARB) << "a unit was selected";
+            for (int i = 0; i < 3; ++i)
+                EXPECT_EQ(GLuint(binding_on_unit(1, bindings[i])), targets[i] == own_target ? 0 : names[i])
+                    << "frame " << frame << ", target " << i;
         }
-        for (int i = 0; i < 3; ++i)
-            EXPECT_EQ(GLuint(binding_on_unit(1, bindings[i])), names[i]) << "target " << i;
         EXPECT_EQ(failing.uploads, c.uploads);
         EXPECT_EQ(failing.handle, 0u);
         EXPECT_EQ(renderer->bound_textures[1].handle, -1);
 
         // The entry knows nothing: the texture of before binds again.
         renderer->bind_texture(1, &good);
-        EXPECT_EQ(GLuint(binding_on_unit(1, GL_TEXTURE_BINDING_2D)), good.handle);
+        EXPECT_EQ(GLuint(binding_on_unit(1, bindings[c.type == Texture::TYPE_CUBE ? 2 : 1])), good.handle);
         EXPECT_EQ(renderer->bound_textures[1].handle, int(good.handle));
         EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
         renderer->disable_texture_units();
     }
+}
+
+TEST_F(Renderer_opengl_window, a_null_texture_binds_0_on_the_units_target_and_disables_it)
+{
+    Test_texture cube(Texture::TYPE_CUBE);
+    renderer->bind_texture(2, &cube);
+    gl_ext::glActiveTextureARB(GL_TEXTURE2_ARB);
+    glEnable(GL_TEXTURE_CUBE_MAP_ARB);
+    renderer->bind_texture(2, nullptr);
+    EXPECT_EQ(binding_on_unit(2, GL_TEXTURE_BINDING_CUBE_MAP_ARB), 0);
+    EXPECT_FALSE(enabled(GL_TEXTURE_CUBE_MAP_ARB));
+    EXPECT_EQ(renderer->bound_textures[2].handle, -1);
+    EXPECT_EQ(renderer->bound_textures[2].target, GL_TEXTURE_CUBE_MAP_ARB);
+
+    // A disable in between forgets the handle, not the target.
+    renderer->bind_texture(2, &cube);
+    renderer->disable_texture_unit(2);
+    renderer->bind_texture(2, nullptr);
+    EXPECT_EQ(binding_on_unit(2, GL_TEXTURE_BINDING_CUBE_MAP_ARB), 0);
+
+    // A unit the renderer never bound: the 2D target.
+    GLuint name = 0;
+    glGenTextures(1, &name);
+    rebind_behind(6, GL_TEXTURE_2D, name);
+    renderer->bind_texture(6, nullptr);
+    EXPECT_EQ(binding_on_unit(6, GL_TEXTURE_BINDING_2D), 0);
+    EXPECT_EQ(renderer->bound_textures[6].handle, -1);
+    EXPECT_EQ(cube.uploads, 1);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 
 TEST_F(Renderer_opengl_window, texture_units_outside_0_to_7_are_ignored_with_a_warning)
@@ -307,7 +343,7 @@ TEST_F(Renderer_opengl_window, texture_units_outside_0_to_7_are_ignored_with_a_w
               "(!) Illegal texture unit in Renderer_opengl::bind_texture(): -1\n"
               "(!) Illegal texture unit in Renderer_opengl::bind_texture_handle(): 8\n"
               "(!) Illegal texture unit in Renderer_opengl::disable_texture_unit(): 8\n"
-              "(!) Illegal texture unit in Renderer_opengl::disable_texture_unit(): 9\n"
+              "(!) Illegal texture unit in Renderer_opengl::bind_texture(): 9\n"
               "(!) Illegal texture handle in Renderer_opengl::bind_texture_handle(): -3\n");
     EXPECT_EQ(texture.uploads, 1);
     ASSERT_EQ(renderer->bound_textures.size(), before.size());
@@ -344,7 +380,7 @@ public:
     std::string name;
 };
 
-class Named_primitive : public Primitive {
+class Named_primitive : public Primitive_point {
 public:
     std::string name;
 };
@@ -394,8 +430,8 @@ struct Render_scene {
         primitives.push_back(std::make_unique<Named_primitive>());
         Named_primitive* p = primitives.back().get();
         p->name = name;
-        p->bounding_box.centre = centre;
-        p->bounding_box.half_extent = {1, 1, 1};
+        p->bounding_box->centre = centre;
+        p->bounding_box->half_extent = {1, 1, 1};
         return p;
     }
     void object(const std::string& name, const Vector3f& centre, bool with_batch, bool with_material)

@@ -89,8 +89,8 @@ TEST(Renderer_opengl_setup, load_reads_default_anisotropy)
     const Case cases[] = {
         {"default_anisotropy 8\n", 8, ""},
         {"other 3\n", 0, ""},
-        {"default_anisotropy -4\n", 0,
-         "(!) Illegal default_anisotropy in Renderer_opengl::load(): -4\n"},
+        // Stored as read: the texture upload sets no anisotropy below 1.
+        {"default_anisotropy -4\n", -4, ""},
     };
     Renderer_opengl renderer;
     for (const Case& c : cases) {
@@ -144,9 +144,9 @@ TEST_F(Renderer_opengl_window, resize_sets_viewport_projection_and_clip_rectangl
     const Case cases[] = {
         {0, 0, 800, 600, 800.0 / 600.0},
         {5, 6, 40, 20, 2.0},
-        // A side of 0 (a minimised window) gives the aspect 1.
+        // A height of 0 (a minimised window) gives the aspect 1.
         {0, 0, 80, 0, 1.0},
-        {0, 0, 0, 60, 1.0},
+        {0, 0, 0, 0, 1.0},
     };
     const double focal = 1.0 / std::tan(22.5 * M_PI / 180.0);
     for (const Case& c : cases) {
@@ -168,13 +168,13 @@ TEST_F(Renderer_opengl_window, resize_sets_viewport_projection_and_clip_rectangl
     }
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 
+    // No check of its own: OpenGL reports a negative size as its error.
     Log_capture log;
     renderer->resize(0, 0, -5, 60);
-    EXPECT_EQ(log.text(), "(!) Illegal size in Renderer_opengl::resize(): -5 x 60\n");
-    GLint box[4] = {};
-    glGetIntegerv(GL_VIEWPORT, box);
-    EXPECT_EQ(box[2], 0);
-    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    EXPECT_EQ(log.text(), "");
+    EXPECT_EQ(glGetError(), GLenum(GL_INVALID_VALUE));
+    while (glGetError() != GL_NO_ERROR) {
+    }
 }
 
 // Each cached switch: a request reaches OpenGL on a change only. The state
@@ -251,6 +251,22 @@ TEST_F(Renderer_opengl_window, blending_calls_opengl_only_on_a_change)
     EXPECT_EQ(get_int(GL_BLEND_SRC), GL_SRC_ALPHA);
     EXPECT_EQ(get_int(GL_BLEND_DST), GL_ONE_MINUS_SRC_ALPHA);
 
+    // Either factor alone is a change that reaches OpenGL.
+    struct Pair {
+        int source, destination;
+    };
+    const Pair pairs[] = {
+        {Renderer::BLEND_SRC_ALPHA, Renderer::BLEND_ONE},
+        {Renderer::BLEND_DST_COLOR, Renderer::BLEND_ONE},
+        {Renderer::BLEND_DST_COLOR, Renderer::BLEND_ZERO},
+    };
+    for (const Pair& p : pairs) {
+        renderer->set_blend(p.source, p.destination, add);
+        EXPECT_EQ(get_int(GL_BLEND_SRC), p.source) << p.source << ", " << p.destination;
+        EXPECT_EQ(get_int(GL_BLEND_DST), p.destination) << p.source << ", " << p.destination;
+    }
+    renderer->set_blend(Renderer::BLEND_SRC_ALPHA, Renderer::BLEND_ONE_MINUS_SRC_ALPHA, add);
+
     renderer->set_blend(-1, -1, add);
     EXPECT_FALSE(enabled(GL_BLEND));
     EXPECT_EQ(renderer->current_blend_dst, GL_ONE_MINUS_SRC_ALPHA);
@@ -272,28 +288,42 @@ TEST_F(Renderer_opengl_window, blending_calls_opengl_only_on_a_change)
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 
-TEST_F(Renderer_opengl_window, requests_outside_the_constants_are_reported_and_ignored)
+// Values that are no face, function or factor go to OpenGL as they are, and
+// OpenGL reports them as its own error; the renderer writes nothing.
+TEST_F(Renderer_opengl_window, requests_outside_the_constants_go_to_opengl_unchecked)
 {
     Log_capture log;
-    renderer->set_blend(Renderer::BLEND_ONE, Renderer::BLEND_ONE, Renderer::BLEND_ADD);
-    renderer->set_depth_test(12345);
-    renderer->set_cull_face(Renderer::DEPTH_LESS);
-    renderer->set_blend(Renderer::BLEND_ONE, 7, Renderer::BLEND_ADD);
-    // The factors are set; the add equation stays.
-    renderer->set_blend(Renderer::BLEND_ZERO, Renderer::BLEND_SRC_COLOR, Renderer::BLEND_MAX);
-    EXPECT_EQ(log.text(),
-              "(!) Illegal depth function in Renderer_opengl::set_depth_test(): 12345\n"
-              "(!) Illegal cull face in Renderer_opengl::set_cull_face(): 513\n"
-              "(!) Illegal blend factors in Renderer_opengl::set_blend(): 1, 7\n"
-              "(!) Unsupported blend equation in Renderer_opengl::set_blend(): 32776\n");
+    struct Case {
+        const char* name;
+        void (*request)(Renderer&);
+        GLenum error;
+    };
+    const Case cases[] = {
+        {"depth function", [](Renderer& r) { r.set_depth_test(12345); }, GL_INVALID_ENUM},
+        {"cull face", [](Renderer& r) { r.set_cull_face(Renderer::DEPTH_LESS); }, GL_INVALID_ENUM},
+        {"blend factor", [](Renderer& r) { r.set_blend(Renderer::BLEND_ONE, 7, Renderer::BLEND_ADD); },
+         GL_INVALID_ENUM},
+        // The equation is not passed on: the factors are set, the add
+        // equation stays, and nothing is wrong.
+        {"blend equation",
+         [](Renderer& r) { r.set_blend(Renderer::BLEND_ZERO, Renderer::BLEND_SRC_COLOR, Renderer::BLEND_MAX); },
+         GL_NO_ERROR},
+    };
+    for (const Case& c : cases) {
+        c.request(*renderer);
+        EXPECT_EQ(glGetError(), c.error) << c.name;
+        while (glGetError() != GL_NO_ERROR) {
+        }
+    }
+    EXPECT_EQ(log.text(), "");
+    // The caches hold the requests; OpenGL kept what it had.
+    EXPECT_EQ(renderer->current_depth_func, 12345);
     EXPECT_EQ(get_int(GL_DEPTH_FUNC), GL_LEQUAL);
-    EXPECT_EQ(renderer->current_depth_func, GL_LEQUAL);
+    EXPECT_EQ(renderer->current_cull_face, Renderer::DEPTH_LESS);
     EXPECT_EQ(get_int(GL_CULL_FACE_MODE), GL_BACK);
-    EXPECT_EQ(renderer->current_cull_face, GL_BACK);
     EXPECT_EQ(get_int(GL_BLEND_SRC), GL_ZERO);
     EXPECT_EQ(get_int(GL_BLEND_DST), GL_SRC_COLOR);
     EXPECT_EQ(get_int(GL_BLEND_EQUATION), GL_FUNC_ADD);
-    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 
 TEST_F(Renderer_opengl_window, shader_program_is_cached_and_null_is_program_0)

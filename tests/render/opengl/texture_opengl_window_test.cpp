@@ -224,7 +224,8 @@ const Anisotropy_case anisotropy_cases[] = {
     {4, "", 4, ""},
     {4, "anisotropy 16\n", 16, ""},
     {4, "anisotropy 0\n", 0, ""},
-    {2, "anisotropy -1\n", 0, "(!) Illegal anisotropy in Texture_opengl::load(): -1\n"},
+    // Stored as read; the upload sets no anisotropy below 1.
+    {2, "anisotropy -1\n", -1, ""},
 };
 
 TEST_F(Texture_opengl_registry, anisotropy_is_the_default_then_the_key)
@@ -552,9 +553,9 @@ const Failure_case failure_cases[] = {
      "( )   type = GL_TEXTURE_CUBE_MAP_ARB\n"
      "(!)   Cube map face 2 is 4 x 4 instead of 2 x 2 in Texture_opengl::upload()\n"
      "<!>   Texture uploaded unsuccessful\n"},
-    {"cube maps not offered", 3, {2, 2, 2, 2, 2, 2}, false,
+    {"cube map of one image, cube maps not offered", 3, {2}, false,
      "(!)   GL_TEXTURE_CUBE_MAP is not supported!\n"
-     "<!>   Texture uploaded unsuccessful\n"},
+     "<!>   Trying to upload Cube Map with 1 images\n"},
     {"unknown type", 2, {2}, true,
      "(!)   Illegal texture type in Texture_opengl::upload(): 2\n"
      "<!>   Texture uploaded unsuccessful\n"},
@@ -583,21 +584,23 @@ TEST_F(Texture_opengl_window, a_failed_upload_is_reported_once_and_not_retried)
         }
         Log_capture log;
         renderer->bind_texture(0, &texture);
-        // Names bound behind the renderer's back on every target of unit 0,
-        // with unit 3 active: later binds of the failed texture call nothing.
+        // Names bound behind the renderer's back on every target of unit 0:
+        // each later bind of the failed texture uploads nothing and binds 0
+        // on its own target only.
         GLuint names[3] = {};
         glGenTextures(3, names);
         const GLenum targets[3] = {GL_TEXTURE_1D, GL_TEXTURE_2D, GL_TEXTURE_CUBE_MAP_ARB};
         const GLenum bindings[3] = {GL_TEXTURE_BINDING_1D, GL_TEXTURE_BINDING_2D, GL_TEXTURE_BINDING_CUBE_MAP_ARB};
-        gl_ext::glActiveTextureARB(GL_TEXTURE0_ARB);
-        for (int i = 0; i < 3; ++i)
-            glBindTexture(targets[i], names[i]);
-        gl_ext::glActiveTextureARB(GL_TEXTURE3_ARB);
-        for (int frame = 1; frame < 3; ++frame)
+        const GLenum own_target = Texture_opengl::target_of(c.type);
+        for (int frame = 1; frame < 3; ++frame) {
+            gl_ext::glActiveTextureARB(GL_TEXTURE0_ARB);
+            for (int i = 0; i < 3; ++i)
+                glBindTexture(targets[i], names[i]);
+            gl_ext::glActiveTextureARB(GL_TEXTURE3_ARB);
             renderer->bind_texture(0, &texture);
-        EXPECT_EQ(get_int(GL_ACTIVE_TEXTURE_ARB), GL_TEXTURE3_ARB);
+        }
         for (int i = 0; i < 3; ++i)
-            EXPECT_EQ(bound(0, bindings[i]), GLint(names[i])) << "target " << i;
+            EXPECT_EQ(bound(0, bindings[i]), targets[i] == own_target ? 0 : GLint(names[i])) << "target " << i;
         EXPECT_EQ(renderer->bound_textures[0].handle, -1);
         EXPECT_FALSE(texture.upload());
         EXPECT_EQ(texture.handle, 0u);
@@ -605,6 +608,65 @@ TEST_F(Texture_opengl_window, a_failed_upload_is_reported_once_and_not_retried)
         EXPECT_EQ(logger.indent, 0);
         EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
     }
+}
+
+TEST_F(Texture_opengl_window, without_cube_maps_a_cube_texture_carries_on_as_a_2d_texture)
+{
+    gl_ext::has_ARB_texture_cube_map = false;
+    std::vector<Image> faces(6);
+    Texture_opengl texture;
+    texture.set_number_of_images(6);
+    for (int i = 0; i < 6; ++i) {
+        make_byte_image(faces[std::size_t(i)], 2, 2, Image::FORMAT_RGB);
+        texture.set_image(i, &faces[std::size_t(i)]);
+    }
+    texture.type = Texture::TYPE_CUBE;
+    texture.clamp = true;
+    texture.anisotropy = 4;
+    EXPECT_EQ(Texture_opengl::target_of(Texture::TYPE_CUBE), GLenum(GL_TEXTURE_2D));
+
+    Log_capture log;
+    renderer->bind_texture(2, &texture);
+    ASSERT_NE(texture.handle, 0u);
+    // Made, bound and set up on the 2D target; the faces go nowhere, since
+    // the driver would refuse their targets.
+    EXPECT_EQ(bound(2, GL_TEXTURE_BINDING_2D), GLint(texture.handle));
+    EXPECT_EQ(renderer->bound_textures[2].target, GL_TEXTURE_2D);
+    EXPECT_EQ(level_parameter(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH), 0);
+    EXPECT_EQ(parameter(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER), GL_LINEAR_MIPMAP_LINEAR);
+    EXPECT_EQ(parameter(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S), GL_CLAMP);
+    EXPECT_EQ(parameter(GL_TEXTURE_2D, GL_TEXTURE_WRAP_R), GL_CLAMP);
+    GLfloat anisotropy = 0;
+    glGetTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, &anisotropy);
+    EXPECT_EQ(anisotropy, 4.0f);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    EXPECT_EQ(log.text(), "(+) Upload texture\n"
+                          "(!)   GL_TEXTURE_CUBE_MAP is not supported!\n"
+                          "( )   width 2, height 2 bind to " + std::to_string(texture.handle) + "\n"
+                          "( )   mipmap = GL_LINEAR_MIPMAP_LINEAR\n"
+                          "(-)   Texture binded successful\n");
+}
+
+TEST_F(Texture_opengl_window, an_upload_again_keeps_the_texture_object)
+{
+    Image image;
+    make_byte_image(image, 2, 2, Image::FORMAT_RGB);
+    Texture_opengl texture;
+    texture.set_image(&image);
+    ASSERT_TRUE(texture.upload());
+    const GLuint handle = texture.handle;
+    ASSERT_NE(handle, 0u);
+
+    // New content goes into the same object: no name is made and lost.
+    for (unsigned char& byte : image.pixels)
+        byte = static_cast<unsigned char>(255 - byte);
+    Log_capture log;
+    ASSERT_TRUE(texture.upload());
+    EXPECT_EQ(texture.handle, handle);
+    EXPECT_EQ(get_int(GL_TEXTURE_BINDING_2D), GLint(handle));
+    EXPECT_EQ(read_bytes(GL_TEXTURE_2D, GL_RGB, image.pixels.size()), image.pixels);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    EXPECT_EQ(log.text(), upload_log("GL_TEXTURE_2D", 2, 2, handle));
 }
 
 TEST_F(Texture_opengl_window, an_image_attached_later_uploads_at_the_next_bind)

@@ -1,0 +1,1 @@
+[Vertex shader[Fragment shader][Vertex shader]

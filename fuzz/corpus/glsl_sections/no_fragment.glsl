@@ -1,0 +1,2 @@
+[Vertex shader]
+void main() { gl_Position = ftransform(); }

@@ -1,0 +1,1 @@
+[Vertex shader]A[Fragment shader]B[Vertex shader]C[Fragment shader]

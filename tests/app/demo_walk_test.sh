@@ -1,0 +1,148 @@
+#!/usr/bin/env bash
+# Walks through the plain-scene demonstration the way a user does: the
+# arrow keys move the first-person camera, the mouse turns it, Escape
+# ends the program. Each step must change the picture, a frame with no
+# input must not, the room must be lit, and the run must end with status 0
+# and the frame statistics as the last lines of its log.
+#
+# The swinging light is held still for the run (its amplitude 0), so only
+# the camera changes what is drawn.
+#
+# Usage: demo_walk_test.sh PROGRAM CONFIGURATION DATA_DIR ARTEFACT_DIR, with
+# DISPLAY set. The screenshots stay in ARTEFACT_DIR.
+set -u
+program=$1
+configuration=$2
+data=$3
+artefacts=$4
+work=$(mktemp -d)
+pid=
+trap '[ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null; rm -rf "$work"' EXIT
+export SDL_VIDEODRIVER=x11
+failures=0
+
+fail() {
+    echo "FAIL: $*"
+    failures=$((failures + 1))
+}
+
+# The program runs from bin/ and finds its data as ../data.
+mkdir -p "$work/bin" "$artefacts"
+rm -f "$artefacts"/*.xwd "$artefacts"/log.txt
+ln -s "$data" "$work/data"
+cp "$program" "$work/bin/vorlane"
+sed 's/^\( *amplitude\) .*/\1 0 0 0/' "$configuration" >"$work/bin/room.txt"
+grep -q '^ *amplitude 0 0 0$' "$work/bin/room.txt" || fail "the configuration has no oscillator to hold still"
+width=$(sed -n 's/^ *window_width \([0-9]*\)$/\1/p' "$work/bin/room.txt" | head -n 1)
+height=$(sed -n 's/^ *window_height \([0-9]*\)$/\1/p' "$work/bin/room.txt" | head -n 1)
+caption=$(sed -n 's/^ *window_caption \(.*\)$/\1/p' "$work/bin/room.txt" | head -n 1)
+
+# wait_for_line FILE LINE SECONDS: true once FILE holds LINE as a whole line.
+wait_for_line() {
+    local i
+    for ((i = 0; i < $3 * 20; i++)); do
+        grep -qxF -- "$2" "$1" 2>/dev/null && return 0
+        sleep 0.05
+    done
+    return 1
+}
+
+# shot NAME: the window's picture as ARTEFACT_DIR/NAME.xwd.
+shot() {
+    xwd -silent -id "$window" >"$artefacts/$1.xwd" || fail "no screenshot $1"
+}
+
+# pixels NAME: the pixel bytes of a screenshot, without its header (four
+# bytes a pixel on a 24-bit screen).
+pixels() {
+    tail -c $((width * height * 4)) "$artefacts/$1.xwd"
+}
+
+same() {
+    cmp -s <(pixels "$1") <(pixels "$2")
+}
+
+# hold KEY SECONDS: the key stays down across several frames.
+hold() {
+    xdotool keydown "$1"
+    sleep "$2"
+    xdotool keyup "$1"
+}
+
+centre_x=$((width / 2))
+centre_y=$((height / 2))
+
+timeout --foreground -s KILL 120 "$work/bin/vorlane" room.txt &
+pid=$!
+if ! wait_for_line "$work/bin/log.txt" "( ) Start rendering" 60; then
+    fail "the demonstration did not start rendering"
+    cat "$work/bin/log.txt" 2>/dev/null
+    exit 1
+fi
+window=$(timeout 10 xdotool search --sync --name "^$caption\$" | head -n 1)
+if [ -z "$window" ]; then
+    fail "no window named $caption"
+    exit 1
+fi
+# Keys reach the window under the pointer; at the centre the mouse does not
+# turn the camera.
+xdotool mousemove --window "$window" "$centre_x" "$centre_y"
+xdotool windowfocus --sync "$window"
+sleep 1
+
+shot start
+sleep 0.5
+shot still
+same start still || fail "the picture changed with no input"
+# Lit: at least a third of the bytes of the room are not black.
+lit=$(pixels start | tr -d '\000' | wc -c)
+[ "$lit" -gt $((width * height * 4 / 3)) ] || fail "the room is dark: $lit lit bytes"
+
+hold Up 0.6
+sleep 0.3
+shot forward
+same still forward && fail "the up arrow did not move the camera"
+
+hold Left 0.6
+sleep 0.3
+shot strafed
+same forward strafed && fail "the left arrow did not move the camera"
+
+# The program warps the pointer back to the centre once it has turned.
+xdotool mousemove --window "$window" $((centre_x + 60)) $((centre_y - 20))
+sleep 0.6
+shot turned
+same strafed turned && fail "the mouse did not turn the camera"
+sleep 0.5
+shot turned_still
+same turned turned_still || fail "the camera kept turning once the mouse was back at the centre"
+
+xdotool keydown Escape
+wait "$pid"
+status=$?
+pid=
+xdotool keyup Escape
+[ "$status" -eq 0 ] || fail "status $status, expected 0"
+
+log="$work/bin/log.txt"
+cp "$log" "$artefacts/log.txt"
+grep -n '^<!>\|^(!)' "$log" && fail "the log reports errors or warnings"
+mapfile -t lines <"$log"
+count=${#lines[@]}
+number='[0-9]+(\.[0-9]+)?(e[-+]?[0-9]+)?'
+if [ "$count" -lt 4 ]; then
+    fail "the log is too short"
+else
+    [ "${lines[$((count - 4))]}" = "( ) " ] || fail "no bare line before the statistics"
+    [ "${lines[$((count - 3))]}" = "( ) Rendering finished" ] || fail "no 'Rendering finished' line"
+    [[ "${lines[$((count - 2))]}" =~ ^\(\ \)\ \ \ [1-9][0-9]*\ frame\(s\)\ rendered\ in\ $number\ seconds$ ]] ||
+        fail "frame line '${lines[$((count - 2))]}'"
+    [[ "${lines[$((count - 1))]}" =~ ^\(\ \)\ \ \ avarage:\ $number,\ fps:\ $number$ ]] ||
+        fail "average line '${lines[$((count - 1))]}'"
+fi
+
+if [ "$failures" -ne 0 ]; then
+    echo "$failures check(s) failed; screenshots in $artefacts"
+    exit 1
+fi
+echo "all demonstration checks passed; screenshots in $artefacts"

@@ -1,0 +1,37 @@
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <limits>
+
+#include "core/screen_int.h"
+
+TEST(Screen_int, truncates_toward_zero_and_saturates_by_sign)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        float value;
+        int expected;
+    };
+    const Case cases[] = {
+        {0.0f, 0},
+        {-0.0f, 0},
+        {479.99f, 479},
+        {-0.5f, 0},
+        {-3.9f, -3},
+        // The largest floats inside the range convert exactly.
+        {2147483520.0f, 2147483520},
+        {-2147483648.0f, INT_MIN},
+        // 2^31 and beyond: a far right edge stays a right edge.
+        {2147483648.0f, INT_MAX},
+        {1e20f, INT_MAX},
+        {inf, INT_MAX},
+        {-2147483904.0f, INT_MIN},
+        {-1e20f, INT_MIN},
+        {-inf, INT_MIN},
+        {nan, INT_MIN},
+        {-nan, INT_MIN},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(screen_int(c.value), c.expected) << c.value;
+}
