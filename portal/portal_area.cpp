@@ -112,7 +112,8 @@ void draw_area(Portal_area& area, const Camera& camera, Renderer& renderer, int 
             continue;
         renderer.set_scissor(min_x, min_y, max_x - min_x, max_y - min_y);
         if (area.owner && area.owner->show_light_rects)
-            renderer.add_rectangle_2d(Vector2f(float(min_x), float(min_y)), Vector2f(float(max_x), float(max_y)));
+            renderer.add_rectangle_2d(Vector2f(float(min_x), float(min_y)),
+                                      Vector2f(float(max_x), float(max_y)));
         if (area.owner && area.owner->show_light_boxes)
             renderer.add_bounding_box(light_box);
         shader->apply_light_constants(light);

@@ -113,10 +113,20 @@ void Scene_portal::render()
     renderer->set_camera(camera);
     renderer->set_clip_rect(0, 0, width, height);
     renderer->clear(Renderer::COLOR_BUFFER | Renderer::DEPTH_BUFFER);
-    if (camera && leaf < 0 && use_portals)
-        areas[static_cast<std::size_t>(-1 - leaf)]->render(*camera, nullptr, 0, 0, width, height);
+    // find_area gives only leaves of areas that exist.
+    Portal_area* area = camera && leaf < 0 ? areas[static_cast<std::size_t>(-1 - leaf)].get() : nullptr;
+    if (area && use_portals)
+        area->render(*camera, nullptr, 0, 0, width, height);
     else
         renderer->render(primitives, lights, nullptr);
+}
+
+int Scene_portal::find_area_by_name(const std::string& name) const
+{
+    for (std::size_t i = 0; i < areas.size(); ++i)
+        if (areas[i] && areas[i]->name == name)
+            return static_cast<int>(i);
+    return -1;
 }
 
 int Scene_portal::find_area(const Vector3f& point) const

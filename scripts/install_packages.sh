@@ -8,6 +8,8 @@ packages=(
     xvfb xauth xdotool x11-utils x11-apps
     clang libclang-rt-14-dev libgtest-dev libbenchmark-dev
     netpbm
+    # The benchmarks: the reference image decoder, the table and the plot.
+    libstb-dev python3 gnuplot-nox
 )
 
 if [ "$(id -u)" -eq 0 ]; then sudo=(); else sudo=(sudo); fi

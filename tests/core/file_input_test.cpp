@@ -12,14 +12,6 @@
 
 namespace {
 
-std::unique_ptr<File_input_text> parse_text(const std::string& text)
-{
-    auto root = std::make_unique<File_input_text>();
-    std::istringstream in(text);
-    EXPECT_TRUE(root->parse(in));
-    return root;
-}
-
 // Writes a tree compactly: nodes of a block joined by "; ", a node as its
 // name, its values in [a,b] and its child block in {...}.
 std::string dump(const File_input_text& block)
@@ -87,7 +79,7 @@ const Tree_case tree_cases[] = {
 TEST(File_input_text_parse, tree_shapes)
 {
     for (const auto& c : tree_cases) {
-        auto root = parse_text(c.text);
+        auto root = parse_config(c.text);
         EXPECT_EQ(dump(*root), c.tree) << c.name;
     }
 }
@@ -101,7 +93,7 @@ TEST(File_input_text_parse, long_lines_are_read_whole)
         expected += (i ? ",v" : "v") + std::to_string(i);
     }
     const std::string long_token(1000, 'x');
-    auto root = parse_text("key" + values + "\n" + long_token + " 1\nnext 2\n");
+    auto root = parse_config("key" + values + "\n" + long_token + " 1\nnext 2\n");
     EXPECT_EQ(dump(*root), expected + "]; " + long_token + "[1]; next[2]");
 }
 
@@ -155,7 +147,7 @@ int depth_of(const File_input_text& root)
 
 TEST(File_input_text_parse, deep_nesting_open_to_end_of_input)
 {
-    auto root = parse_text(nested_text(deep_levels, "leaf 1\n"));
+    auto root = parse_config(nested_text(deep_levels, "leaf 1\n"));
     EXPECT_EQ(depth_of(*root), deep_levels);
     root.reset();
 }
@@ -165,7 +157,7 @@ TEST(File_input_text_parse, deep_nesting_closed_then_continues)
     std::string closes;
     for (int i = 0; i < deep_levels; ++i)
         closes += "}\n";
-    auto root = parse_text(nested_text(deep_levels, closes + "b 1\n"));
+    auto root = parse_config(nested_text(deep_levels, closes + "b 1\n"));
     ASSERT_EQ(root->nodes.size(), 2u);
     EXPECT_EQ(root->nodes[1]->name, "b");
     root->nodes.pop_back();
@@ -184,7 +176,7 @@ TEST(File_input_node_parse, deep_block_of_a_single_node)
 
 class File_input_getters : public testing::Test {
 protected:
-    void read(const std::string& text) { root = parse_text(text); }
+    void read(const std::string& text) { root = parse_config(text); }
     std::unique_ptr<File_input_text> root;
 };
 

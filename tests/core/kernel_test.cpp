@@ -33,6 +33,8 @@ void record(const std::string& call)
 
 // Stands in for the window layer: the window it "opens" is 320 x 240
 // whatever was asked, and its poll stops the program after `frames` polls.
+// Not the shared Input_base: the kernel makes this one by class name from
+// the configuration and owns it, and every call it takes joins `calls`.
 class Test_base : public Base {
 public:
     ~Test_base() override { record("base deleted"); }

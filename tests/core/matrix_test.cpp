@@ -7,6 +7,7 @@
 #include <sstream>
 #include <string>
 
+#include "tests/expect_near.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -35,13 +36,6 @@ void expect_elements_near(const float (&actual)[N], const float (&expected)[N])
 {
     for (int i = 0; i < N; ++i)
         EXPECT_NEAR(actual[i], expected[i], tolerance) << "element " << i;
-}
-
-void expect_near(const Vector3f& actual, const Vector3f& expected)
-{
-    EXPECT_NEAR(actual.x, expected.x, tolerance);
-    EXPECT_NEAR(actual.y, expected.y, tolerance);
-    EXPECT_NEAR(actual.z, expected.z, tolerance);
 }
 
 // A rotation keeps lengths and handedness: M * transpose(M) is the

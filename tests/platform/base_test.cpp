@@ -23,33 +23,10 @@
 #include "core/logger.h"
 #include "platform/base.h"
 #include "platform/base_sdl.h"
+#include "tests/input_base.h"
 #include "tests/test_support.h"
 
 namespace {
-
-// A window layer whose clock is whatever the test says, and which records
-// what the three-argument create_window passes on.
-class Fake_base : public Base {
-public:
-    float get_time() override { return now; }
-    void screenshot() override {}
-    bool update() override { return true; }
-    void swap() override {}
-    using Base::create_window;
-    void create_window(int w, int h, bool full, bool gl) override
-    {
-        made = std::to_string(w) + " " + std::to_string(h) + " " + std::to_string(full) + " " +
-               std::to_string(gl);
-    }
-    float now = 0;
-    std::string made;
-};
-
-void parse(File_input_text& block, const char* text)
-{
-    std::istringstream in(text);
-    block.parse(in);
-}
 
 bool all_zero(const unsigned char* keys)
 {
@@ -75,7 +52,7 @@ TEST(Base_layer, starts_windowed_at_800_by_600_with_no_input)
 {
     // The renderer's default camera reads the size before any window or
     // configuration key exists.
-    Fake_base base;
+    Input_base base;
     EXPECT_EQ(base.width, 800);
     EXPECT_EQ(base.height, 600);
     EXPECT_FALSE(base.fullscreen);
@@ -96,11 +73,11 @@ TEST(Base_layer, starts_windowed_at_800_by_600_with_no_input)
 
 TEST(Base_layer, load_reads_the_five_keys_and_keeps_the_rest)
 {
-    Fake_base base;
+    Input_base base;
     File_input_text block;
-    parse(block,
-          "window_width 1024\nwindow_height 512\nwindow_fullscreen TRUE\n"
-          "window_caption demo\nhide_cursor 1\n");
+    parse_block(block,
+                "window_width 1024\nwindow_height 512\nwindow_fullscreen TRUE\n"
+                "window_caption demo\nhide_cursor 1\n");
     base.load(block);
     EXPECT_EQ(base.width, 1024);
     EXPECT_EQ(base.height, 512);
@@ -108,31 +85,31 @@ TEST(Base_layer, load_reads_the_five_keys_and_keeps_the_rest)
     EXPECT_EQ(base.caption, "demo");
     EXPECT_TRUE(base.hide_cursor);
 
-    Fake_base untouched;
+    Input_base untouched;
     File_input_text other;
-    parse(other, "window_title x\nwidth 5\n");
+    parse_block(other, "window_title x\nwidth 5\n");
     untouched.load(other);
     EXPECT_EQ(untouched.width, 800);
     EXPECT_EQ(untouched.height, 600);
     EXPECT_FALSE(untouched.fullscreen);
-    EXPECT_EQ(untouched.caption, Fake_base().caption);
+    EXPECT_EQ(untouched.caption, Input_base().caption);
     EXPECT_FALSE(untouched.hide_cursor);
 }
 
 TEST(Base_layer, three_argument_window_uses_the_opengl_flag)
 {
-    Fake_base base;
+    Input_base base;
     base.create_window(640, 480, true);
-    EXPECT_EQ(base.made, "640 480 1 1");
+    EXPECT_EQ(base.created_window, "640 480 1 1");
     base.opengl = false;
     base.create_window(320, 200, false);
-    EXPECT_EQ(base.made, "320 200 0 0");
+    EXPECT_EQ(base.created_window, "320 200 0 0");
 }
 
 TEST(Base_timer, polls_every_quarter_second_count_six_frames_in_the_first_window)
 {
     Log_capture log;
-    Fake_base base;
+    Input_base base;
     struct Step {
         float now;
         float frame_time;
@@ -163,7 +140,7 @@ TEST(Base_timer, polls_every_quarter_second_count_six_frames_in_the_first_window
 
 TEST(Base_timer, first_poll_late_in_the_clock_has_no_frame_time)
 {
-    Fake_base base;
+    Input_base base;
     base.now = 100.0f;
     base.update_timer();
     EXPECT_EQ(base.frame_time, 0);
@@ -180,7 +157,7 @@ TEST(Base_timer, first_poll_late_in_the_clock_has_no_frame_time)
 TEST(Base_poll, a_release_is_a_hit_for_exactly_one_poll)
 {
     const int w = 'w';
-    Fake_base base;
+    Input_base base;
     EXPECT_TRUE(poll(base, {{w, true}}));
     EXPECT_EQ(base.key_down[w], 1);
     EXPECT_EQ(base.key_hit[w], 0);
@@ -202,7 +179,7 @@ TEST(Base_poll, a_release_is_a_hit_for_exactly_one_poll)
 TEST(Base_poll, changes_that_cancel_out_between_polls_are_not_seen)
 {
     const int a = 'a';
-    Fake_base base;
+    Input_base base;
     // Pressed and released between two polls.
     EXPECT_TRUE(poll(base, {{a, true}, {a, false}}));
     EXPECT_EQ(base.key_down[a], 0);
@@ -220,7 +197,7 @@ TEST(Base_poll, escape_or_q_held_stops_every_poll)
 {
     for (int stop_key : {Base::KEY_ESCAPE, Base::KEY_Q}) {
         SCOPED_TRACE(stop_key);
-        Fake_base base;
+        Input_base base;
         EXPECT_FALSE(poll(base, {{stop_key, true}}));
         EXPECT_FALSE(poll(base, {}));
         // The release itself goes on, as a hit.
@@ -229,14 +206,14 @@ TEST(Base_poll, escape_or_q_held_stops_every_poll)
         // Tapped between two polls: never held at a poll, so no stop.
         EXPECT_TRUE(poll(base, {{stop_key, true}, {stop_key, false}}));
     }
-    Fake_base base;
+    Input_base base;
     EXPECT_TRUE(poll(base, {{'Q', true}, {'w', true}, {SDLK_UNDO, true}}));
 }
 
 TEST(Base_poll, every_key_code_has_its_own_entry_and_others_are_ignored)
 {
     for (int code = 0; code < Base::KEY_COUNT; ++code) {
-        Fake_base base;
+        Input_base base;
         poll(base, {{code, true}});
         poll(base, {{code, false}});
         for (int other = 0; other < Base::KEY_COUNT; ++other)
@@ -245,7 +222,7 @@ TEST(Base_poll, every_key_code_has_its_own_entry_and_others_are_ignored)
 
     // Codes outside the arrays would land in the neighbouring arrays or
     // fields; they change nothing at all.
-    Fake_base base;
+    Input_base base;
     base.poll_begin();
     for (int code : {-1, -2, Base::KEY_COUNT, Base::KEY_COUNT + 1, 400, 1000, INT_MIN, INT_MAX}) {
         base.poll_key(code, true);
@@ -261,7 +238,7 @@ TEST(Base_poll, every_key_code_has_its_own_entry_and_others_are_ignored)
 
 TEST(Base_poll, mouse_state_is_taken_at_the_end_of_the_poll)
 {
-    Fake_base base;
+    Input_base base;
     EXPECT_TRUE(poll(base, {}, 12, 34, 5));
     EXPECT_EQ(base.mouse_x, 12);
     EXPECT_EQ(base.mouse_y, 34);

@@ -11,8 +11,8 @@
 #include "portal/portal_area.h"
 #include "portal/portal_node.h"
 #include "portal/scene_portal.h"
+#include "tests/input_base.h"
 #include "tests/portal/recording_renderer.h"
-#include "tests/scene/scene_test_support.h"
 #include "tests/test_support.h"
 
 namespace {

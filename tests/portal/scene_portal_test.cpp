@@ -312,3 +312,23 @@ TEST_F(Scene_portal_fixture, load_reads_the_scripts_then_the_map_then_the_entiti
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Scene_portal_fixture, areas_are_found_by_their_exact_name)
+{
+    for (const char* name : {"_area1", "_area10", "monument", "_area1"}) {
+        auto area = std::make_unique<Portal_area>();
+        area->name = name;
+        scene->areas.push_back(std::move(area));
+    }
+    struct Case {
+        const char* name;
+        int index;
+    };
+    const Case cases[] = {{"_area1", 0}, {"_area10", 1}, {"monument", 2}, {"_area", -1}, {"_area100", -1}, {"", -1}};
+    for (const Case& c : cases)
+        EXPECT_EQ(scene->find_area_by_name(c.name), c.index) << c.name;
+}
+
+}  // namespace

@@ -1,149 +1,12 @@
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <climits>
-#include <cmath>
-#include <limits>
-#include <map>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "portal/portal.h"
-#include "portal/portal_area.h"
-#include "portal/portal_node.h"
-#include "portal/scene_portal.h"
-#include "tests/portal/recording_renderer.h"
-#include "tests/scene/scene_test_support.h"
-#include "tests/test_support.h"
+#include "tests/portal/portal_world.h"
 
 namespace {
-
-const float nan_value = std::numeric_limits<float>::quiet_NaN();
-
-// A square in the plane y = `y`, x from x0 to x1 and z from z0 to z1.
-std::vector<Vector3f> square_at_y(float y, float x0, float x1, float z0, float z1)
-{
-    return {{x0, y, z0}, {x1, y, z0}, {x1, y, z1}, {x0, y, z1}};
-}
-
-// A square through the eye of a camera at the origin looking along +y: it
-// crosses the near plane and covers the whole window.
-std::vector<Vector3f> straddling_square()
-{
-    return {{0, -10, -10}, {0, 10, -10}, {0, 10, 10}, {0, -10, 10}};
-}
-
-// A portal scene built by hand on a recording renderer: a camera at the
-// origin looking along +y with +z up, on an 800 x 600 window.
-struct Portal_world : testing::Test {
-    Log_capture log;
-    Input_base base;
-    Call_log calls;
-    std::unique_ptr<Recording_renderer> renderer;
-    std::unique_ptr<Scene_portal> scene;
-    std::unique_ptr<Recording_shader> shader;
-    std::vector<std::unique_ptr<Test_surface>> owned_surfaces;
-    std::vector<std::unique_ptr<Primitive_point>> owned_lights;
-    Camera* camera = nullptr;
-
-    Portal_world()
-    {
-        clear_portal_registries();
-        renderer = std::make_unique<Recording_renderer>(calls);
-        Renderer::instance = renderer.get();
-        camera = renderer->camera;
-        aim({0, 0, 0}, {0, 1, 0});
-        scene = std::make_unique<Scene_portal>();
-        shader = std::make_unique<Recording_shader>(calls);
-        scene->current_shader = shader.get();
-    }
-    ~Portal_world() override
-    {
-        scene.reset();
-        owned_surfaces.clear();
-        owned_lights.clear();
-        Renderer::instance = nullptr;
-        renderer.reset();
-        clear_portal_registries();
-    }
-
-    void aim(const Vector3f& eye, const Vector3f& target)
-    {
-        camera->controller->position = eye;
-        camera->controller->look_at(eye, target, {0, 0, 1});
-        camera->update();
-    }
-
-    Portal_area& add_area()
-    {
-        auto area = std::make_unique<Portal_area>();
-        area->owner = scene.get();
-        area->index = int(scene->areas.size());
-        area->name = "_area" + std::to_string(area->index);
-        scene->areas.push_back(std::move(area));
-        return *scene->areas.back();
-    }
-
-    // One surface, named after its area, with a box in view of the camera.
-    Test_surface& add_surface(Portal_area& area, const Bounding_box& box = {{0, 5, 0}, {1, 1, 1}},
-                              std::string name = "")
-    {
-        if (name.empty())
-            name = "a" + std::to_string(area.index);
-        owned_surfaces.push_back(std::make_unique<Test_surface>(calls, name, box));
-        area.surfaces.push_back(owned_surfaces.back().get());
-        return *owned_surfaces.back();
-    }
-
-    Primitive_point& add_light(Portal_area& area, const Vector3f& position, float radius)
-    {
-        owned_lights.push_back(std::make_unique<Primitive_point>());
-        Primitive_point& light = *owned_lights.back();
-        light.controller->position = position;
-        light.intensity = radius;
-        area.lights.push_back(&light);
-        return light;
-    }
-
-    Portal& add_portal(int a, int b, const std::vector<Vector3f>& points)
-    {
-        auto portal = std::make_unique<Portal>();
-        portal->owner = scene.get();
-        portal->points = points;
-        portal->screen_points.resize(points.size());
-        portal->area_a = a;
-        portal->area_b = b;
-        for (int side : {a, b})
-            if (side >= 0 && side < int(scene->areas.size()))
-                scene->areas[side]->portals.push_back(portal.get());
-        scene->portals.push_back(std::move(portal));
-        return *scene->portals.back();
-    }
-
-    // Drops every area and portal, for the next case of a table.
-    void reset_world()
-    {
-        scene->areas.clear();
-        scene->portals.clear();
-        calls.clear();
-    }
-
-    void render_frame()
-    {
-        calls.clear();
-        scene->areas[0]->render(*camera, nullptr, 0, 0, 800, 600);
-    }
-
-    // Depth passes per surface name in the calls of the last frame.
-    std::map<std::string, int> depth_draws() const
-    {
-        std::map<std::string, int> count;
-        for (const std::string& call : calls_starting(calls, "depth "))
-            ++count[call.substr(6)];
-        return count;
-    }
-};
 
 using Visibility = Portal_world;
 
@@ -284,6 +147,44 @@ TEST_F(Visibility, hostile_trees_end)
     scene->nodes = {{{0, 0, 1, 0}, 1, 1}, {{0, 0, 1, 0}, 0, 1}};
     scene->insert_light(&light);
     EXPECT_EQ(scene->find_area({0, 0, -5}), 0);
+}
+
+TEST_F(Visibility, hostile_trees_from_a_map_file_load_and_end)
+{
+    // A chain of nodes deeper than any call stack would take, every other
+    // node also naming itself; and a small tree whose children lead back
+    // and past the list. The walks end either way; what the reader keeps
+    // of a child that leads back is its own choice, so the cases check
+    // only the leaves that stay reachable.
+    const int depth = 200000;
+    std::string chain = "model { \"_area0\" 0 }\nnodes { " + std::to_string(depth) + "\n";
+    for (int i = 0; i + 1 < depth; ++i)
+        chain += "( 0 0 1 0 ) " + std::to_string(i + 1) + " " + (i % 2 ? "0" : std::to_string(i)) + "\n";
+    chain += "( 0 0 1 0 ) -1 0\n}\n";
+    struct Case {
+        const char* what;
+        std::string text;
+        int leaf;
+        std::size_t lights;
+    };
+    const Case cases[] = {
+        {"a long chain", chain, -1, 1},
+        {"loops", "model { \"_area0\" 0 }\nnodes { 3\n( 0 0 1 0 ) 1 2\n( 0 0 1 0 ) 0 1\n( 0 0 1 0 ) -1 99\n}\n",
+         0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        write_file("hostile.proc", c.text);
+        Scene_portal loaded;
+        loaded.load_proc("hostile.proc");
+        ASSERT_EQ(loaded.areas.size(), 1u);
+        Primitive_point light;
+        light.controller->position = {0, 0, 5};
+        light.intensity = 1;
+        EXPECT_EQ(loaded.find_area({0, 0, 5}), c.leaf);
+        loaded.insert_light(&light);
+        EXPECT_EQ(loaded.areas[0]->lights.size(), c.lights);
+    }
 }
 
 TEST_F(Visibility, test_frustum_classifies_portals)
@@ -490,178 +391,6 @@ TEST_F(Visibility, a_portal_is_tested_and_projected_once_per_frame)
     EXPECT_EQ(portal.visibility, Portal::HIDDEN);
     EXPECT_EQ(portal.rect.min_x, 327);
     EXPECT_TRUE(calls.empty());
-}
-
-TEST_F(Visibility, area_render_draws_depth_then_one_scissored_pass_per_light)
-{
-    Portal_area& area = add_area();
-    add_surface(area, {{0, 10, 0}, {1, 1, 1}}, "near");
-    // Out of view behind the camera: no pass draws it.
-    add_surface(area, {{0, -20, 0}, {1, 1, 1}}, "behind");
-    // In view but away from the light.
-    add_surface(area, {{0, 50, 0}, {1, 1, 1}}, "far");
-    add_light(area, {0, 10, 0}, 1);
-    area.render(*camera, nullptr, 0, 0, 800, 600);
-
-    // The light's box from (-1, 9, -1) to (1, 11, 1): its nearest face at
-    // y = 9 reaches 1 / (9 tan 22.5 * 4 / 3) of the half width and
-    // 1 / (9 tan 22.5) of the half height to each side, 80.5 pixels.
-    const Call_log expected{
-        "clip 0 0 800 600", "color", "reset", "depth near", "depth far",
-        "blend 0 0 0", "shader", "global", "constants",
-        "scissor 319 219 161 161", "light 1", "material", "draw near",
-    };
-    EXPECT_EQ(calls, expected);
-    EXPECT_TRUE(renderer->lines.empty());
-    EXPECT_TRUE(renderer->lines_2d.empty());
-}
-
-TEST_F(Visibility, light_passes_keep_to_the_light_and_the_incoming_rectangle)
-{
-    struct Case {
-        const char* what;
-        Vector3f light;
-        float radius;
-        int x0, y0, x1, y1;
-        const char* scissor;  // "" for no pass
-    };
-    const Case cases[] = {
-        {"small light ahead", {0, 10, 0}, 1, 0, 0, 800, 600, "scissor 319 219 161 161"},
-        {"clipped to the incoming rectangle", {0, 10, 0}, 1, 400, 0, 420, 600, "scissor 400 219 20 161"},
-        {"larger than the view", {0, 5, 0}, 2, 0, 0, 800, 600, "scissor 0 0 800 600"},
-        {"outside the incoming rectangle", {0, 10, 0}, 1, 600, 0, 800, 600, ""},
-        {"camera inside the light's box", {0, 1, 0}, 5, 10, 20, 300, 400, "scissor 10 20 290 380"},
-        {"sphere behind the camera", {0, -10, 0}, 1, 0, 0, 800, 600, ""},
-        {"sphere left of the view", {-40, 10, 0}, 1, 0, 0, 800, 600, ""},
-        {"radius not a number", {0, 10, 0}, nan_value, 0, 0, 800, 600, ""},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        reset_world();
-        Portal_area& area = add_area();
-        add_surface(area, {c.light, {1, 1, 1}});
-        add_light(area, c.light, c.radius);
-        area.render(*camera, nullptr, c.x0, c.y0, c.x1, c.y1);
-        const Call_log scissors = calls_starting(calls, "scissor");
-        if (*c.scissor)
-            EXPECT_EQ(scissors, Call_log{c.scissor});
-        else
-            EXPECT_TRUE(scissors.empty());
-        EXPECT_EQ(calls_starting(calls, "draw").size(), scissors.size());
-    }
-}
-
-TEST_F(Visibility, debug_overlays_queue_each_lit_lights_rectangle_and_box)
-{
-    Portal_area& area = add_area();
-    add_surface(area);
-    add_light(area, {0, 10, 0}, 1);
-    // Outside the view: queues nothing.
-    add_light(area, {0, -10, 0}, 1);
-    struct Case {
-        bool rects, boxes;
-        std::size_t points_2d, points_3d;
-    };
-    const Case cases[] = {{false, false, 0, 0}, {true, false, 8, 0}, {false, true, 0, 24}, {true, true, 8, 24}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.rects << c.boxes);
-        scene->show_light_rects = c.rects;
-        scene->show_light_boxes = c.boxes;
-        renderer->lines.clear();
-        renderer->lines_2d.clear();
-        ++renderer->frame_count;
-        area.render(*camera, nullptr, 0, 0, 800, 600);
-        ASSERT_EQ(renderer->lines_2d.size(), c.points_2d);
-        ASSERT_EQ(renderer->lines.size(), c.points_3d);
-        if (c.rects) {
-            // The corners of the light's scissor rectangle.
-            EXPECT_EQ(renderer->lines_2d[0], Vector2f(319, 219));
-            EXPECT_EQ(renderer->lines_2d[4], Vector2f(480, 380));
-        }
-        if (c.boxes) {
-            EXPECT_EQ(renderer->lines[0], Vector3f(1, 11, 1));
-        }
-    }
-}
-
-TEST_F(Visibility, without_a_shader_an_area_draws_its_depth_pass_only)
-{
-    scene->current_shader = nullptr;
-    Portal_area& area = add_area();
-    add_surface(area);
-    add_light(area, {0, 5, 0}, 2);
-    add_surface(add_area());
-    add_portal(0, 1, square_at_y(10, -1, 1, -1, 1));
-    render_frame();
-    EXPECT_EQ(calls, (Call_log{"clip 0 0 800 600", "color", "reset", "depth a0", "clip 327 227 145 145",
-                               "color", "reset", "depth a1"}));
-}
-
-TEST_F(Visibility, the_walk_draws_what_chains_of_visible_portals_reach)
-{
-    for (int i = 0; i < 6; ++i)
-        add_surface(add_area());
-    add_portal(0, 1, square_at_y(10, -2, 2, -2, 2));       // visible
-    add_portal(1, 2, square_at_y(20, -1, 1, -1, 1));       // visible through the first
-    add_portal(0, 3, square_at_y(-10, -2, 2, -2, 2));      // behind the camera
-    add_portal(1, 4, square_at_y(20, -30, -20, -1, 1));    // left of the view
-    add_portal(2, 4, square_at_y(30, 10, 11, -1, 1));      // outside the first portal's rectangle
-    // Area 5 has no portal at all.
-    render_frame();
-    EXPECT_EQ(depth_draws(), (std::map<std::string, int>{{"a0", 1}, {"a1", 1}, {"a2", 1}}));
-    // Depth first, each area within its own portal's rectangle.
-    EXPECT_EQ(calls_starting(calls, "clip"),
-              (Call_log{"clip 0 0 800 600", "clip 255 155 289 289", "clip 363 263 73 73"}));
-
-    // Nothing is drawn twice in a frame; the next frame draws it all again.
-    scene->areas[0]->render(*camera, nullptr, 0, 0, 800, 600);
-    EXPECT_EQ(depth_draws().size(), 3u);
-    ++renderer->frame_count;
-    render_frame();
-    EXPECT_EQ(depth_draws(), (std::map<std::string, int>{{"a0", 1}, {"a1", 1}, {"a2", 1}}));
-}
-
-TEST_F(Visibility, two_portals_into_one_area_draw_it_twice)
-{
-    add_surface(add_area());
-    add_surface(add_area());
-    add_portal(0, 1, square_at_y(10, -3, -1, -1, 1));
-    add_portal(0, 1, square_at_y(10, 1, 3, -1, 1));
-    render_frame();
-    EXPECT_EQ(depth_draws(), (std::map<std::string, int>{{"a0", 1}, {"a1", 2}}));
-    EXPECT_EQ(calls_starting(calls, "clip"),
-              (Call_log{"clip 0 0 800 600", "clip 182 227 145 145", "clip 472 227 145 145"}));
-}
-
-TEST_F(Visibility, a_loop_of_portals_draws_each_area_once_per_entry)
-{
-    // Three areas in a ring whose portals all cover the whole window.
-    for (int i = 0; i < 3; ++i)
-        add_surface(add_area());
-    add_portal(0, 1, straddling_square());
-    add_portal(1, 2, straddling_square());
-    add_portal(2, 0, straddling_square());
-    for (int frame = 0; frame < 3; ++frame) {
-        SCOPED_TRACE(frame);
-        render_frame();
-        // Area 0 as the camera's own and through both of its portals, the
-        // others through each of theirs.
-        EXPECT_EQ(depth_draws(), (std::map<std::string, int>{{"a0", 3}, {"a1", 2}, {"a2", 2}}));
-        ++renderer->frame_count;
-    }
-}
-
-TEST_F(Visibility, a_long_visible_corridor_is_walked_without_deep_recursion)
-{
-    const int length = 200000;
-    for (int i = 0; i < length; ++i)
-        add_area();
-    add_surface(*scene->areas.back());
-    for (int i = 0; i + 1 < length; ++i)
-        add_portal(i, i + 1, straddling_square());
-    render_frame();
-    EXPECT_EQ(depth_draws(), (std::map<std::string, int>{{"a" + std::to_string(length - 1), 1}}));
-    EXPECT_EQ(calls_starting(calls, "clip").size(), std::size_t(length));
 }
 
 }  // namespace

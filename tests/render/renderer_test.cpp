@@ -9,22 +9,10 @@
 #include "scene/bounding_box.h"
 #include "scene/camera.h"
 #include "scene/controller.h"
+#include "tests/input_base.h"
 #include "tests/test_support.h"
 
 namespace {
-
-// A window layer whose clock the test sets.
-class Clock_base : public Base {
-public:
-    float get_time() override { return now; }
-    void screenshot() override {}
-    bool update() override { return true; }
-    void swap() override {}
-    using Base::create_window;
-    void create_window(int, int, bool, bool) override {}
-
-    float now = 0;
-};
 
 // The interface's own behaviour, with the abstract operations stubbed and
 // draw_lines counted.
@@ -44,13 +32,11 @@ public:
 
 struct Renderer_fixture : testing::Test {
     Counting_renderer renderer;
-    Clock_base clock;
+    Input_base clock;
     Log_capture log;
 
-    Renderer_fixture() { Base::instance = &clock; }
     ~Renderer_fixture() override
     {
-        Base::instance = nullptr;
         // The default camera and its controller are the registries'.
         get_factory<Camera>().destroy_objects();
         get_factory<Controller>().destroy_objects();
@@ -90,10 +76,9 @@ TEST(Renderer_default_camera, is_the_first_camera_with_the_first_controller)
     get_factory<Camera>().destroy_objects();
     get_factory<Controller>().destroy_objects();
     Log_capture log;
-    Clock_base window;
+    Input_base window;
     window.width = 1024;
     window.height = 768;
-    Base::instance = &window;
     {
         Counting_renderer renderer;
         ASSERT_NE(renderer.default_camera, nullptr);

@@ -21,19 +21,12 @@
 #include "scene/controller.h"
 #include "scene/material.h"
 #include "scene/primitive.h"
+#include "tests/input_base.h"
 #include "tests/test_support.h"
 
 namespace {
 
 using Calls = std::vector<std::string>;
-
-std::unique_ptr<File_input_text> block(const std::string& text)
-{
-    auto parsed = std::make_unique<File_input_text>();
-    std::istringstream in(text);
-    EXPECT_TRUE(parsed->parse(in));
-    return parsed;
-}
 
 std::string numbers(const float* values, int count)
 {
@@ -68,7 +61,7 @@ public:
     // Loads the declarations and binds them.
     void declare(const std::string& text)
     {
-        load(*block(text));
+        load(*parse_config(text));
         bind_constants();
         calls.clear();
     }
@@ -100,35 +93,15 @@ public:
     Calls calls;
 };
 
-class Clock_base : public Base {
-public:
-    float get_time() override { return now; }
-    void screenshot() override {}
-    bool update() override { return true; }
-    void swap() override {}
-    using Base::create_window;
-    void create_window(int, int, bool, bool) override {}
-
-    float now = 0;
-};
-
 struct Shader_test : testing::Test {
     Recording_renderer renderer;
     // After the renderer, whose default camera logs its creation.
     Log_capture log;
-    Clock_base clock;
+    Input_base clock;
     Recording_shader shader;
 
-    Shader_test()
-    {
-        Renderer::instance = &renderer;
-        Base::instance = &clock;
-    }
-    ~Shader_test() override
-    {
-        Renderer::instance = nullptr;
-        Base::instance = nullptr;
-    }
+    Shader_test() { Renderer::instance = &renderer; }
+    ~Shader_test() override { Renderer::instance = nullptr; }
 };
 
 std::vector<std::string> names_of(const std::vector<Shader_constant*>& list)
@@ -200,16 +173,16 @@ TEST(Shader_tables, shader_registers_its_class)
 
 TEST_F(Shader_test, load_reads_declarations_in_block_order)
 {
-    shader.load(*block("file_glsl lighting.glsl\n"
-                       "shader_constant VECTOR3F tint 1 0.5 0\n"
-                       "material_constant MATERIAL_TEXTURE color_map 1\n"
-                       "light_constant LIGHT_POS light_position\n"
-                       "global_constant TIME time\n"
-                       "shader_constant FLOAT gain\n"
-                       "other FLOAT ignored 1\n"
-                       "shader_constant VECTOR4F short 1 2\n"
-                       "material_constant MATERIAL_FLOAT refraction\n"
-                       "shader_constant VECTOR2F offset 3 4 5\n"));
+    shader.load(*parse_config("file_glsl lighting.glsl\n"
+                              "shader_constant VECTOR3F tint 1 0.5 0\n"
+                              "material_constant MATERIAL_TEXTURE color_map 1\n"
+                              "light_constant LIGHT_POS light_position\n"
+                              "global_constant TIME time\n"
+                              "shader_constant FLOAT gain\n"
+                              "other FLOAT ignored 1\n"
+                              "shader_constant VECTOR4F short 1 2\n"
+                              "material_constant MATERIAL_FLOAT refraction\n"
+                              "shader_constant VECTOR2F offset 3 4 5\n"));
 
     struct Expected {
         const char* name;
@@ -248,12 +221,12 @@ TEST_F(Shader_test, load_reads_declarations_in_block_order)
 
 TEST_F(Shader_test, bad_declarations_warn_and_are_listed_without_kind)
 {
-    shader.load(*block("light_constant CAMERA_POS eye\n"
-                       "global_constant time clock\n"
-                       "shader_constant\n"
-                       "material_constant MATERIAL_VECTOR3F far 6\n"
-                       "material_constant MATERIAL_FLOAT before -1\n"
-                       "material_constant MATERIAL_FLOAT last 5\n"));
+    shader.load(*parse_config("light_constant CAMERA_POS eye\n"
+                              "global_constant time clock\n"
+                              "shader_constant\n"
+                              "material_constant MATERIAL_VECTOR3F far 6\n"
+                              "material_constant MATERIAL_FLOAT before -1\n"
+                              "material_constant MATERIAL_FLOAT last 5\n"));
 
     EXPECT_EQ(log.text(), "(!) Unknown type 'CAMERA_POS' of light_constant 'eye' in Shader::load()\n"
                           "(!) Unknown type 'time' of global_constant 'clock' in Shader::load()\n"
@@ -274,7 +247,7 @@ TEST_F(Shader_test, ninth_texture_declaration_warns_once)
     std::string text;
     for (int i = 0; i < 10; ++i)
         text += "material_constant MATERIAL_TEXTURE map" + std::to_string(i) + " 0\n";
-    shader.load(*block(text));
+    shader.load(*parse_config(text));
     EXPECT_EQ(log.text(), "(!) More than 8 textures in Shader::load(), from 'map8' on nothing is bound\n");
     EXPECT_EQ(shader.material_constants.size(), 10u);
 }
@@ -282,10 +255,10 @@ TEST_F(Shader_test, ninth_texture_declaration_warns_once)
 TEST_F(Shader_test, second_load_keeps_only_its_own_constants)
 {
     shader.uniforms = {{"a", 1}, {"b", 2}};
-    shader.load(*block("shader_constant FLOAT a 1\nmaterial_constant MATERIAL_FLOAT m 0\n"
-                       "light_constant LIGHT_POS l\nglobal_constant TIME t\n"));
+    shader.load(*parse_config("shader_constant FLOAT a 1\nmaterial_constant MATERIAL_FLOAT m 0\n"
+                              "light_constant LIGHT_POS l\nglobal_constant TIME t\n"));
     shader.bind_constants();
-    shader.load(*block("shader_constant FLOAT b 2\n"));
+    shader.load(*parse_config("shader_constant FLOAT b 2\n"));
 
     ASSERT_EQ(shader.constants.size(), 1u);
     EXPECT_EQ(names_of(shader.shader_constants), (std::vector<std::string>{"b"}));
@@ -303,10 +276,10 @@ TEST_F(Shader_test, second_load_keeps_only_its_own_constants)
 TEST_F(Shader_test, bind_makes_current_and_reports_each_missing_name)
 {
     shader.uniforms = {{"tint", 3}, {"gain", 0}};
-    shader.load(*block("shader_constant VECTOR3F tint 1 1 1\n"
-                       "shader_constant FLOAT missing 1\n"
-                       "shader_constant FLOAT gain 2\n"
-                       "global_constant TIME missing\n"));
+    shader.load(*parse_config("shader_constant VECTOR3F tint 1 1 1\n"
+                              "shader_constant FLOAT missing 1\n"
+                              "shader_constant FLOAT gain 2\n"
+                              "global_constant TIME missing\n"));
     shader.bind_constants();
 
     EXPECT_EQ(renderer.calls, (Calls{"set_shader"}));
@@ -323,7 +296,7 @@ TEST_F(Shader_test, bind_makes_current_and_reports_each_missing_name)
 TEST_F(Shader_test, plain_shader_finds_no_uniform_and_sets_nothing)
 {
     Shader plain;
-    plain.load(*block("shader_constant FLOAT gain 1\nglobal_constant CAMERA_POS eye\n"));
+    plain.load(*parse_config("shader_constant FLOAT gain 1\nglobal_constant CAMERA_POS eye\n"));
     plain.bind_constants();
     EXPECT_EQ(log.text(), "<!> Unable to bind shader value gain\n"
                           "<!> Unable to bind shader value eye\n");

@@ -45,14 +45,6 @@ std::string make_float_pixel(float value)
     return file;
 }
 
-std::unique_ptr<File_input_text> block(const std::string& text)
-{
-    auto parsed = std::make_unique<File_input_text>();
-    std::istringstream in(text);
-    EXPECT_TRUE(parsed->parse(in));
-    return parsed;
-}
-
 Bytes pixel(const Image& image, unsigned x, unsigned y)
 {
     const auto first = image.pixels.begin() + std::ptrdiff_t((x + y * image.width) * image.channels);
@@ -103,7 +95,7 @@ TEST(Texture_class, both_names_make_a_plain_texture_that_uploads_nothing)
 TEST_F(Texture_load, file_gives_a_2d_texture_and_the_cube_keys_are_not_read)
 {
     write_file("wall.tga", make_tga_row({3, 2, 1, 6, 5, 4}));
-    auto config = block("clamp true\nfile_rt sky.pfm\nfile wall.tga\n");
+    auto config = parse_config("clamp true\nfile_rt sky.pfm\nfile wall.tga\n");
     Log_capture log;
     Texture texture;
     texture.load(*config);
@@ -124,8 +116,8 @@ TEST_F(Texture_load, cube_faces_follow_their_keys_in_the_order_rt_lf_fr_bk_up_dn
     for (int face = 0; face < Texture::CUBE_FACES; ++face)
         write_file(names[face], make_float_pixel(float(face) + 0.5f));
     // The lines come in another order than the faces.
-    auto config = block("file_dn dn.pfm\nfile_up up.pfm\nfile_rt rt.pfm\n"
-                        "file_bk bk.pfm\nfile_lf lf.pfm\nfile_fr fr.pfm\n");
+    auto config = parse_config("file_dn dn.pfm\nfile_up up.pfm\nfile_rt rt.pfm\n"
+                               "file_bk bk.pfm\nfile_lf lf.pfm\nfile_fr fr.pfm\n");
     Log_capture log;
     Texture texture;
     texture.load(*config);
@@ -149,7 +141,7 @@ TEST_F(Texture_load, a_face_without_its_key_takes_the_file_of_the_face_before)
 {
     write_file("side.pfm", make_float_pixel(1));
     write_file("top.pfm", make_float_pixel(2));
-    auto config = block("file_rt side.pfm\nfile_up top.pfm\n");
+    auto config = parse_config("file_rt side.pfm\nfile_up top.pfm\n");
     Log_capture log;
     Texture texture;
     texture.load(*config);
@@ -199,7 +191,7 @@ TEST_F(Texture_load, without_file_keys_a_grid_image_under_an_automatic_name)
         // Three images registered before: the grid is the fourth.
         for (const char* name : {"a", "b", "c"})
             images.objects[name] = new Image();
-        auto config = block(c.config);
+        auto config = parse_config(c.config);
         Log_capture log;
         Texture texture;
         texture.load(*config);
@@ -225,7 +217,7 @@ TEST_F(Texture_load, without_file_keys_a_grid_image_under_an_automatic_name)
 TEST_F(Texture_load, textures_of_one_file_share_its_image_and_each_load_reads_it)
 {
     write_file("wall.tga", make_tga_row({3, 2, 1}));
-    auto config = block("file wall.tga\n");
+    auto config = parse_config("file wall.tga\n");
     Texture first;
     first.load(*config);
     write_file("wall.tga", make_tga_row({9, 8, 7}));
@@ -245,8 +237,8 @@ TEST_F(Texture_load, a_cube_map_loaded_again_from_one_file_keeps_its_type)
     write_file("sky.pfm", make_float_pixel(1));
     write_file("wall.tga", make_tga_row({3, 2, 1}));
     Texture texture;
-    texture.load(*block("file_rt sky.pfm\n"));
-    texture.load(*block("file wall.tga\n"));
+    texture.load(*parse_config("file_rt sky.pfm\n"));
+    texture.load(*parse_config("file wall.tga\n"));
     EXPECT_EQ(texture.type, Texture::TYPE_CUBE);
     EXPECT_EQ(texture.images, (std::vector<Image*>{images.get("wall.tga")}));
     // The images of the earlier load stay registered.
@@ -255,7 +247,7 @@ TEST_F(Texture_load, a_cube_map_loaded_again_from_one_file_keeps_its_type)
 
 TEST_F(Texture_load, an_unreadable_file_leaves_the_readers_fallback)
 {
-    auto config = block("file missing.tga\n");
+    auto config = parse_config("file missing.tga\n");
     Log_capture log;
     Texture texture;
     texture.load(*config);

@@ -11,6 +11,7 @@
 #include "scene/bounding_box.h"
 #include "scene/camera.h"
 #include "scene/controller.h"
+#include "tests/expect_near.h"
 #include "tests/scene/scene_test_support.h"
 #include "tests/test_support.h"
 
@@ -22,27 +23,6 @@ public:
     void close() override {}
     void resize(int, int, int, int) override {}
 };
-
-void expect_near(const Vector3f& actual, const Vector3f& expected, float tolerance = 1e-5f)
-{
-    EXPECT_NEAR(actual.x, expected.x, tolerance);
-    EXPECT_NEAR(actual.y, expected.y, tolerance);
-    EXPECT_NEAR(actual.z, expected.z, tolerance);
-}
-
-void expect_near(const Vector4f& actual, const Vector4f& expected, float tolerance = 1e-5f)
-{
-    EXPECT_NEAR(actual.x, expected.x, tolerance);
-    EXPECT_NEAR(actual.y, expected.y, tolerance);
-    EXPECT_NEAR(actual.z, expected.z, tolerance);
-    EXPECT_NEAR(actual.w, expected.w, tolerance);
-}
-
-void expect_near(const Matrix3x3f& actual, const Matrix3x3f& expected, float tolerance = 1e-5f)
-{
-    for (int i = 0; i < 9; ++i)
-        EXPECT_NEAR(actual.m[i], expected.m[i], tolerance) << "element " << i;
-}
 
 float side_of(const Vector4f& plane, const Vector3f& p)
 {

@@ -26,16 +26,6 @@ struct Controllable_fixture : testing::Test {
     Log_capture log;
     Controllable_fixture() { get_factory<Controller>().destroy_objects(); }
     ~Controllable_fixture() override { get_factory<Controller>().destroy_objects(); }
-
-    // Loads `object` from configuration text and gives the log it wrote.
-    std::string load(Controllable_object& object, const std::string& text)
-    {
-        Log_capture fresh;
-        File_input_text block;
-        parse_block(block, text);
-        object.load(block);
-        return fresh.text();
-    }
 };
 
 const Matrix3x3f turned = Matrix3x3f::rotation_z(0.5);
@@ -75,7 +65,7 @@ TEST_F(Controllable_fixture, load_resets_the_pose_then_takes_the_keys)
         SCOPED_TRACE(c.text);
         object.controller->position = {9, 9, 9};
         object.controller->orientation = turned;
-        EXPECT_EQ(load(object, c.text), "");
+        EXPECT_EQ(load_logged(object, c.text), "");
         EXPECT_EQ(object.controller, object.default_controller);
         EXPECT_EQ(object.get_position(), c.position);
         for (int i = 0; i < 9; ++i)
@@ -87,11 +77,11 @@ TEST_F(Controllable_fixture, a_controller_child_becomes_the_active_controller)
 {
     Controllable_object object;
     Controller* own = object.controller;
-    EXPECT_EQ(load(object,
-                   "controller create fps walker {\n"
-                   "    speed 3\n"
-                   "}\n"
-                   "position 1 2 3\n"),
+    EXPECT_EQ(load_logged(object,
+                          "controller create fps walker {\n"
+                          "    speed 3\n"
+                          "}\n"
+                          "position 1 2 3\n"),
               "(+) Create fps\n"
               "( )   name of fps: walker\n"
               "(-)   \n");
@@ -107,7 +97,7 @@ TEST_F(Controllable_fixture, a_controller_child_becomes_the_active_controller)
     // the default controller is left alone.
     own->position = {5, 5, 5};
     walker->orientation = turned;
-    EXPECT_EQ(load(object, "orientation 1 0 0 0 1 0 0 0 1\n"), "");
+    EXPECT_EQ(load_logged(object, "orientation 1 0 0 0 1 0 0 0 1\n"), "");
     EXPECT_EQ(object.controller, walker);
     EXPECT_EQ(walker->position, Vector3f(0, 0, 0));
     EXPECT_EQ(walker->orientation, Matrix3x3f::identity());
@@ -133,7 +123,7 @@ TEST_F(Controllable_fixture, a_child_that_yields_nothing_keeps_the_reset_control
         Controllable_object object;
         Controller* own = object.controller;
         own->orientation = turned;
-        EXPECT_EQ(load(object, std::string(c.child) + "position 7 8 9\n"), c.log);
+        EXPECT_EQ(load_logged(object, std::string(c.child) + "position 7 8 9\n"), c.log);
         EXPECT_EQ(object.controller, own);
         EXPECT_EQ(own->position, Vector3f(7, 8, 9));
         EXPECT_EQ(own->orientation, Matrix3x3f::identity());
@@ -144,8 +134,8 @@ TEST_F(Controllable_fixture, objects_that_use_one_controller_share_its_pose)
 {
     Controllable_object first;
     Controllable_object second;
-    load(first, "controller create counting_controller shared\nposition 1 1 1\n");
-    load(second, "controller use shared\nposition 2 3 4\n");
+    load_logged(first, "controller create counting_controller shared\nposition 1 1 1\n");
+    load_logged(second, "controller use shared\nposition 2 3 4\n");
     ASSERT_EQ(first.controller, second.controller);
     // The later object's keys move both.
     EXPECT_EQ(first.get_position(), Vector3f(2, 3, 4));
@@ -166,11 +156,11 @@ TEST_F(Controllable_fixture, without_any_controller_the_object_stays_defined)
     object.controller = nullptr;
     object.update();
     object.start();
-    EXPECT_EQ(load(object, "position 1 2 3\n"), "");
+    EXPECT_EQ(load_logged(object, "position 1 2 3\n"), "");
     EXPECT_EQ(object.get_position(), Vector3f(0, 0, 0));
     EXPECT_EQ(object.get_orientation(), Matrix3x3f::identity());
     // A child still gives it one.
-    load(object, "controller create controller\nposition 1 2 3\n");
+    load_logged(object, "controller create controller\nposition 1 2 3\n");
     ASSERT_NE(object.controller, nullptr);
     EXPECT_EQ(object.get_position(), Vector3f(1, 2, 3));
 }

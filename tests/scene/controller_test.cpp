@@ -8,23 +8,11 @@
 #include "core/factory.h"
 #include "core/file_input_text.h"
 #include "scene/controller.h"
+#include "tests/expect_near.h"
 #include "tests/scene/scene_test_support.h"
 #include "tests/test_support.h"
 
 namespace {
-
-void expect_near(const Vector3f& actual, const Vector3f& expected, float tolerance = 1e-5f)
-{
-    EXPECT_NEAR(actual.x, expected.x, tolerance);
-    EXPECT_NEAR(actual.y, expected.y, tolerance);
-    EXPECT_NEAR(actual.z, expected.z, tolerance);
-}
-
-void expect_near(const Matrix3x3f& actual, const Matrix3x3f& expected, float tolerance = 1e-5f)
-{
-    for (int i = 0; i < 9; ++i)
-        EXPECT_NEAR(actual.m[i], expected.m[i], tolerance) << "element " << i;
-}
 
 bool finite(const Vector3f& v)
 {

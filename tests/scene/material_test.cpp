@@ -12,6 +12,7 @@
 #include "render/image.h"
 #include "render/texture.h"
 #include "scene/material.h"
+#include "tests/expect_near.h"
 #include "tests/scene/scene_test_support.h"
 #include "tests/test_support.h"
 
@@ -42,13 +43,6 @@ Material textured(Texture& texture, float texture_scale = 1)
     return material;
 }
 
-void expect_near(const Vector3f& actual, const Vector3f& expected, const std::string& what)
-{
-    EXPECT_NEAR(actual.x, expected.x, 1e-5f) << what;
-    EXPECT_NEAR(actual.y, expected.y, 1e-5f) << what;
-    EXPECT_NEAR(actual.z, expected.z, 1e-5f) << what;
-}
-
 struct Channel_state {
     int kind;
     float value;
@@ -61,10 +55,12 @@ void expect_channels(const Material& material, const std::vector<Channel_state>&
     ASSERT_EQ(material.channels.size(), expected.size()) << what;
     for (std::size_t i = 0; i < expected.size(); ++i) {
         EXPECT_EQ(material.channels[i].kind, expected[i].kind) << what << ", channel " << i;
-        if (expected[i].kind == Material_channel::SCALAR)
+        if (expected[i].kind == Material_channel::SCALAR) {
             EXPECT_EQ(material.channels[i].value, expected[i].value) << what << ", channel " << i;
-        if (expected[i].kind == Material_channel::COLOR)
+        }
+        if (expected[i].kind == Material_channel::COLOR) {
             EXPECT_EQ(material.channels[i].color, expected[i].color) << what << ", channel " << i;
+        }
     }
 }
 

@@ -12,6 +12,7 @@
 #include "render/batch.h"
 #include "scene/material.h"
 #include "scene/primitive_mesh.h"
+#include "tests/expect_near.h"
 #include "tests/scene/scene_test_support.h"
 #include "tests/test_support.h"
 
@@ -43,13 +44,6 @@ void unit_triangle(Batch& batch)
 Ray ray(const Vector3f& origin, const Vector3f& direction)
 {
     return {origin, direction};
-}
-
-void expect_near(const Vector3f& actual, const Vector3f& expected, const char* what)
-{
-    EXPECT_NEAR(actual.x, expected.x, 1e-5f) << what;
-    EXPECT_NEAR(actual.y, expected.y, 1e-5f) << what;
-    EXPECT_NEAR(actual.z, expected.z, 1e-5f) << what;
 }
 
 }  // namespace

@@ -19,16 +19,6 @@
 
 namespace {
 
-// Loads `primitive` from configuration text and gives the log it wrote.
-std::string load(Primitive& primitive, const std::string& text)
-{
-    Log_capture log;
-    File_input_text block;
-    parse_block(block, text);
-    primitive.load(block);
-    return log.text();
-}
-
 void expect_box(const Primitive& primitive, const Vector3f& centre, const Vector3f& half_extent)
 {
     ASSERT_NE(primitive.bounding_box, nullptr);
@@ -93,7 +83,7 @@ TEST(Primitive, the_base_keys_set_the_light_fields)
     };
     for (const Case& c : cases) {
         Primitive_sphere sphere;
-        EXPECT_EQ(load(sphere, c.text), "") << c.text;
+        EXPECT_EQ(load_logged(sphere, c.text), "") << c.text;
         EXPECT_EQ(sphere.is_light, c.is_light) << c.text;
         EXPECT_EQ(sphere.cast_shadow, c.cast_shadow) << c.text;
         EXPECT_EQ(sphere.fall_off, c.fall_off) << c.text;
@@ -104,7 +94,7 @@ TEST(Primitive, the_base_keys_set_the_light_fields)
     // "type object" leaves a light a light; a point takes one sample only.
     Primitive_point point;
     point.is_light = 1;
-    load(point, "type object\nmax_samples 16\n");
+    load_logged(point, "type object\nmax_samples 16\n");
     EXPECT_EQ(point.is_light, 1u);
     EXPECT_EQ(point.max_samples, 1);
 }
@@ -112,10 +102,10 @@ TEST(Primitive, the_base_keys_set_the_light_fields)
 TEST(Primitive, the_material_child_is_made_or_looked_up)
 {
     Primitive_point point;
-    EXPECT_EQ(load(point,
-                   "material create material red {\n"
-                   "    color 1 0 0\n"
-                   "}\n"),
+    EXPECT_EQ(load_logged(point,
+                          "material create material red {\n"
+                          "    color 1 0 0\n"
+                          "}\n"),
               "(+) Create material\n"
               "( )   name of material: red\n"
               "(-)   \n");
@@ -125,13 +115,13 @@ TEST(Primitive, the_material_child_is_made_or_looked_up)
     EXPECT_EQ(red->channels[Material::COLOR].color, Vector3f(1, 0, 0));
 
     Primitive_point other;
-    load(other, "material use red\n");
+    load_logged(other, "material use red\n");
     EXPECT_EQ(other.material, red);
     // Without the child the material stays; a child that yields nothing
     // leaves null.
-    load(other, "");
+    load_logged(other, "");
     EXPECT_EQ(other.material, red);
-    load(other, "material use blue\n");
+    load_logged(other, "material use blue\n");
     EXPECT_EQ(other.material, nullptr);
     get_factory<Material>().destroy_objects();
 }
@@ -153,7 +143,7 @@ TEST(Primitive, a_sphere_takes_its_centre_radius_and_unit_texture_axes)
     };
     for (const Case& c : cases) {
         Primitive_sphere sphere;
-        EXPECT_EQ(load(sphere, c.text), "") << c.text;
+        EXPECT_EQ(load_logged(sphere, c.text), "") << c.text;
         EXPECT_EQ(sphere.get_position(), c.position) << c.text;
         EXPECT_EQ(sphere.radius, c.radius) << c.text;
         EXPECT_EQ(sphere.radius_squared, c.radius * c.radius) << c.text;
@@ -166,8 +156,8 @@ TEST(Primitive, a_sphere_takes_its_centre_radius_and_unit_texture_axes)
 
     // The axes start over on every load; the radius stays.
     Primitive_sphere sphere;
-    load(sphere, "tex_u 0 1 0\nradius 3\n");
-    load(sphere, "");
+    load_logged(sphere, "tex_u 0 1 0\nradius 3\n");
+    load_logged(sphere, "");
     EXPECT_EQ(sphere.tex_u, Vector3f(1, 0, 0));
     EXPECT_EQ(sphere.radius, 3);
     EXPECT_EQ(sphere.radius_squared, 9);
@@ -176,7 +166,7 @@ TEST(Primitive, a_sphere_takes_its_centre_radius_and_unit_texture_axes)
 TEST(Primitive, a_point_box_is_its_position_without_extent)
 {
     Primitive_point point;
-    load(point, "position -1 2 7\n");
+    load_logged(point, "position -1 2 7\n");
     point.compute_bounds();
     expect_box(point, {-1, 2, 7}, {0, 0, 0});
     // Boxes are computed once: a later move keeps the first box.
@@ -188,7 +178,7 @@ TEST(Primitive, a_plane_is_drawn_as_a_quad_of_two_triangles_facing_away_from_its
 {
     Primitive_plane plane;
     // a, b and n back to back; -n.y = -0 leaves its sign in two products.
-    EXPECT_EQ(load(plane, "normal 0 0 1\ndistance 0\n"),
+    EXPECT_EQ(load_logged(plane, "normal 0 0 1\ndistance 0\n"),
               "( ) name of batch: batch_0\n"
               "( ) (-0,1,0)(-1,-0,0)(0,0,1)\n");
     ASSERT_NE(plane.batch, nullptr);
@@ -216,7 +206,7 @@ TEST(Primitive, a_plane_is_drawn_as_a_quad_of_two_triangles_facing_away_from_its
     expect_box(plane, {0, 0, 0}, {100, 100, 0});
 
     // Loaded again: a new batch; the old one stays registered.
-    load(plane, "normal 0 0 1\ndistance 0\n");
+    load_logged(plane, "normal 0 0 1\ndistance 0\n");
     EXPECT_NE(plane.batch, &batch);
     EXPECT_EQ(get_factory<Batch>().get("batch_0"), &batch);
     get_factory<Batch>().destroy_objects();
@@ -244,7 +234,7 @@ TEST(Primitive, the_quad_follows_normal_distance_axes_and_texture_scale)
     };
     for (const Case& c : cases) {
         Primitive_plane plane;
-        load(plane, c.text);
+        load_logged(plane, c.text);
         ASSERT_NE(plane.batch, nullptr) << c.text;
         expect_box(plane, c.centre, c.half_extent);
         EXPECT_EQ(at(*plane.batch, 0, 3), c.s0) << c.text;

@@ -11,25 +11,11 @@
 #include "scene/primitive.h"
 #include "scene/primitive_plane.h"
 #include "scene/primitive_sphere.h"
+#include "tests/expect_near.h"
 #include "tests/scene/scene_test_support.h"
 #include "tests/test_support.h"
 
 namespace {
-
-void load(Primitive& primitive, const std::string& text)
-{
-    Log_capture quiet;
-    File_input_text block;
-    parse_block(block, text);
-    primitive.load(block);
-}
-
-void expect_near(const Vector3f& actual, const Vector3f& expected, const std::string& what)
-{
-    EXPECT_NEAR(actual.x, expected.x, 1e-5f) << what;
-    EXPECT_NEAR(actual.y, expected.y, 1e-5f) << what;
-    EXPECT_NEAR(actual.z, expected.z, 1e-5f) << what;
-}
 
 struct Ray_case {
     const char* what;
@@ -69,12 +55,12 @@ TEST(Ray_query, a_sphere_is_hit_from_outside_and_from_inside)
         {"a NaN direction", {0, 0, -5}, {std::numeric_limits<float>::quiet_NaN(), 0, 1}, 100, 0, 100},
     };
     Primitive_sphere sphere;
-    load(sphere, "radius 1\n");
+    load_logged(sphere, "radius 1\n");
     check_rays(sphere, std::begin(cases), std::end(cases));
 
     // The centre is the position.
     Primitive_sphere moved;
-    load(moved, "centre 10 0 0\nradius 2\n");
+    load_logged(moved, "centre 10 0 0\nradius 2\n");
     float t = 100;
     EXPECT_EQ(moved.intersect({{0, 0, 0}, {1, 0, 0}}, t), 1);
     EXPECT_FLOAT_EQ(t, 8);
@@ -92,12 +78,12 @@ TEST(Ray_query, a_plane_is_hit_only_against_its_normal_and_strictly_within_t)
         {"slanted, far from the quad", {1000, 0, 2}, {0, 0.6f, -0.8f}, 100, 1, 2.5f},
     };
     Primitive_plane plane;
-    load(plane, "normal 0 0 1\ndistance 0\n");
+    load_logged(plane, "normal 0 0 1\ndistance 0\n");
     check_rays(plane, std::begin(cases), std::end(cases));
 
     // An unnormalised normal scales the plane's distance with it: 2z = 4.
     Primitive_plane scaled;
-    load(scaled, "normal 0 0 2\ndistance 4\n");
+    load_logged(scaled, "normal 0 0 2\ndistance 4\n");
     float t = 100;
     EXPECT_EQ(scaled.intersect({{0, 0, 5}, {0, 0, -1}}, t), 1);
     EXPECT_FLOAT_EQ(t, 3);
@@ -137,7 +123,7 @@ TEST(Ray_query, sphere_hit_information_maps_the_angles_to_texture_coordinates)
         {"from inside", {0, 0, 0}, {1, 0, 0}, {1, 0, 0}, 0, 0.5f},
     };
     Primitive_sphere sphere;
-    load(sphere, "radius 2\n");
+    load_logged(sphere, "radius 2\n");
     for (const Case& c : cases) {
         const Ray ray{c.origin, c.direction};
         float t = 100;
@@ -161,7 +147,7 @@ TEST(Ray_query, a_bump_mapped_sphere_gets_a_tangent_frame_around_tex_w)
     Material bumpy;
     bumpy.channels[Material::BUMPMAP].kind = Material_channel::COLOR;
     Primitive_sphere sphere;
-    load(sphere, "radius 1\n");
+    load_logged(sphere, "radius 1\n");
     sphere.material = &bumpy;
     const Ray ray{{5, 0, 0}, {-1, 0, 0}};
     float t = 100;
@@ -183,11 +169,11 @@ TEST(Ray_query, a_bump_mapped_sphere_gets_a_tangent_frame_around_tex_w)
 TEST(Ray_query, plane_hit_information_uses_the_axes_without_the_texture_scale)
 {
     Primitive_plane plane;
-    load(plane,
-         "material create material {\n"
-         "    texture_scale 4\n"
-         "}\n"
-         "normal 0 0 2\ndistance 2\ntex_u 0 2 0\ntex_v -1 0 0\n");
+    load_logged(plane,
+                "material create material {\n"
+                "    texture_scale 4\n"
+                "}\n"
+                "normal 0 0 2\ndistance 2\ntex_u 0 2 0\ntex_v -1 0 0\n");
     const Ray ray{{3, 5, 9}, {0, 0, -1}};
     float t = 100;
     ASSERT_EQ(plane.intersect(ray, t), 1);
@@ -207,7 +193,7 @@ TEST(Ray_query, random_points_lie_within_the_sphere_on_its_grid)
 {
     std::srand(7);
     Primitive_sphere sphere;
-    load(sphere, "centre 1 2 3\nradius 2\n");
+    load_logged(sphere, "centre 1 2 3\nradius 2\n");
     const float step = 2 * 6.103702e-05f;
     bool spread[2][3] = {};
     for (int i = 0; i < 2000; ++i) {

@@ -1,5 +1,8 @@
 #pragma once
 
+// What the scene tests share: the window layer a test drives and the
+// configuration helpers.
+
 #include <sstream>
 #include <string>
 #include <utility>
@@ -7,39 +10,16 @@
 
 #include "core/file_input_text.h"
 #include "platform/base.h"
+#include "tests/input_base.h"
+#include "tests/test_support.h"
 
-// A window layer whose clock, keys, mouse and frame time a test sets. It
-// installs itself as Base::instance for its lifetime and records every
-// warp of the pointer.
-class Input_base : public Base {
-public:
-    Input_base() { Base::instance = this; }
-    ~Input_base() override
-    {
-        if (Base::instance == this)
-            Base::instance = nullptr;
-    }
-
-    float get_time() override { return now; }
-    void screenshot() override {}
-    bool update() override { return true; }
-    void swap() override {}
-    using Base::create_window;
-    void create_window(int, int, bool, bool) override {}
-    void warp_mouse(int x, int y) override
-    {
-        warps.emplace_back(x, y);
-        mouse_x = x;
-        mouse_y = y;
-    }
-
-    float now = 0;
-    std::vector<std::pair<int, int>> warps;
-};
-
-// Reads configuration text into `block`.
-inline void parse_block(File_input_text& block, const std::string& text)
+// Loads `object` from configuration text and gives the log it wrote.
+template <class Loadable>
+std::string load_logged(Loadable& object, const std::string& text)
 {
-    std::istringstream in(text);
-    block.parse(in);
+    Log_capture log;
+    File_input_text block;
+    parse_block(block, text);
+    object.load(block);
+    return log.text();
 }

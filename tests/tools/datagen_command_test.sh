@@ -39,7 +39,8 @@ for run in one two; do
 done
 diff -r "$work/one" "$work/two" >/dev/null || fail "two runs wrote different files"
 for file in maps/demo.proc maps/demo.map materials/demo_a.mtr materials/demo_b.mtr \
-            textures/flat_local.tga textures/flat_reflection.tga shaders/portal_bump.glsl; do
+            textures/flat_local.tga textures/flat_reflection.tga shaders/portal_bump.glsl \
+            meshes/room_sphere.txt; do
     [ -s "$work/one/$file" ] || fail "no $file"
 done
 

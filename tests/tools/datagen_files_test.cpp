@@ -1,17 +1,19 @@
 // The generator's files as a whole: the same bytes on every run, the list
 // the build expects, the copies in the build tree, textures the image
-// reader reads as meant, and shaders whose sections and uniforms match the
-// constants their configuration declares.
+// reader reads as meant, shaders whose sections and uniforms match the
+// constants their configuration declares, and meshes the mesh loader takes.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <map>
 #include <set>
 #include <sstream>
 
+#include "render/batch.h"
 #include "render/image.h"
 #include "tests/test_support.h"
 #include "tools/datagen/data_set.h"
@@ -242,6 +244,84 @@ TEST(Datagen_shaders, sections_declare_exactly_the_configured_uniforms)
         EXPECT_EQ(uniforms(s.fragment), declared) << program.path;
     }
     EXPECT_EQ(names.size(), 3u);
+}
+
+// --- Meshes -----------------------------------------------------------------
+
+using Vec = std::array<double, 3>;
+
+Vec minus(Vec a, Vec b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
+double dot(Vec a, Vec b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+Vec cross(Vec a, Vec b) { return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]}; }
+
+Vec at(const Batch& batch, std::size_t vertex, std::uint16_t offset)
+{
+    const float* f = &batch.vertices[vertex * batch.vertex_elements + offset];
+    return {f[0], f[1], f[2]};
+}
+
+Batch load_built_mesh(const std::string& name)
+{
+    Batch batch;
+    EXPECT_TRUE(batch.load_mesh(std::string(VORLANE_BUILD_DATA_DIR) + "/meshes/" + name)) << name;
+    return batch;
+}
+
+// The sphere of the plain room: the loader takes it whole and adds the
+// tangents; every vertex lies on the sphere with its unit normal pointing
+// straight out, every triangle faces outwards, so none is culled from
+// outside, and its lowest point touches the top of the pedestal.
+TEST(Datagen_meshes, room_sphere_loads_facing_out_and_rests_on_the_pedestal)
+{
+    const Batch sphere = load_built_mesh("room_sphere.txt");
+    ASSERT_TRUE(sphere.find_fault().empty()) << sphere.find_fault();
+    EXPECT_EQ(sphere.num_vertices, 17 * 11);
+    EXPECT_EQ(sphere.num_indices, 3 * 16 * (2 * 10 - 2));
+    using E = Vertex_element;
+    const std::vector<Vertex_element> layout{
+        {E::VERTEX, 3, 0, 0},    {E::NORMAL, 3, 3, 0},     {E::TEXCOORD, 2, 6, 0},
+        {E::TANGENT_S, 3, 8, 0}, {E::TANGENT_T, 3, 11, 0},
+    };
+    EXPECT_EQ(sphere.elements, layout);
+    EXPECT_EQ(sphere.vertex_elements, 14);
+
+    const Vec centre{2, 2, 1.8};
+    const double radius = 0.8;
+    double lowest = 1e9;
+    for (std::size_t v = 0; v < sphere.num_vertices; ++v) {
+        const Vec p = at(sphere, v, sphere.vertex_offset), n = at(sphere, v, sphere.normal_offset);
+        EXPECT_NEAR(dot(n, n), 1, 1e-5) << "vertex " << v;
+        const Vec out = minus(p, centre);
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR(out[k], radius * n[k], 1e-5) << "vertex " << v;
+        const float* uv = &sphere.vertices[v * sphere.vertex_elements + sphere.texcoord_offset];
+        EXPECT_TRUE(uv[0] >= 0 && uv[0] <= 2 && uv[1] >= 0 && uv[1] <= 1) << "vertex " << v;
+        lowest = std::min(lowest, p[2]);
+    }
+    std::set<std::uint16_t> drawn;
+    for (std::size_t i = 0; i + 2 < sphere.indices.size(); i += 3) {
+        const Vec a = at(sphere, sphere.indices[i], 0), b = at(sphere, sphere.indices[i + 1], 0),
+                  c = at(sphere, sphere.indices[i + 2], 0);
+        const Vec middle{(a[0] + b[0] + c[0]) / 3, (a[1] + b[1] + c[1]) / 3, (a[2] + b[2] + c[2]) / 3};
+        EXPECT_GT(dot(cross(minus(b, a), minus(c, a)), minus(middle, centre)), 1e-6) << "triangle " << i / 3;
+        drawn.insert(sphere.indices.begin() + i, sphere.indices.begin() + i + 3);
+    }
+    // The lighting bends the normal map along the tangents: on every vertex
+    // a triangle uses they are unit length and across the normal.
+    for (std::uint16_t v : drawn) {
+        const Vec n = at(sphere, v, sphere.normal_offset);
+        for (std::uint16_t offset : {sphere.tangent_s_offset, sphere.tangent_t_offset}) {
+            const Vec t = at(sphere, v, offset);
+            EXPECT_NEAR(dot(t, t), 1, 1e-4) << "vertex " << v;
+            EXPECT_NEAR(dot(t, n), 0, 1e-4) << "vertex " << v;
+        }
+    }
+
+    const Batch pedestal = load_built_mesh("room_pedestal.txt");
+    double top = -1e9;
+    for (std::size_t v = 0; v < pedestal.num_vertices; ++v)
+        top = std::max(top, at(pedestal, v, pedestal.vertex_offset)[2]);
+    EXPECT_NEAR(lowest, top, 1e-6);
 }
 
 }  // namespace

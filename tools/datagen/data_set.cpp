@@ -6,6 +6,7 @@
 #include "tools/datagen/demo_world.h"
 #include "tools/datagen/entity_file.h"
 #include "tools/datagen/material_scripts.h"
+#include "tools/datagen/meshes.h"
 #include "tools/datagen/proc_file.h"
 #include "tools/datagen/shaders.h"
 #include "tools/datagen/textures.h"
@@ -21,7 +22,7 @@ std::vector<Data_file> demo_data_files()
         {"materials/demo_a.mtr", demo_script_a()},
         {"materials/demo_b.mtr", demo_script_b()},
     };
-    for (auto* part : {&demo_textures, &demo_shaders})
+    for (auto* part : {&demo_textures, &demo_shaders, &demo_meshes})
         for (Data_file& file : (*part)())
             files.push_back(std::move(file));
     return files;

@@ -10,8 +10,8 @@ namespace datagen {
 
 // Everything the build puts below <build>/data: the demonstration map
 // (maps/demo.proc, maps/demo.map), its two material scripts
-// (materials/demo_a.mtr, materials/demo_b.mtr), the textures and the
-// shaders.
+// (materials/demo_a.mtr, materials/demo_b.mtr), the textures, the
+// shaders and the plain room's sphere mesh.
 std::vector<Data_file> demo_data_files();
 
 // A grid of rooms: grid.proc, grid.map and grid.mtr.

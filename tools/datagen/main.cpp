@@ -2,7 +2,8 @@
 // benchmarks read, the same bytes on every run.
 //
 //   vorlane_datagen DATA_DIR
-//       the demonstration map, its material scripts, textures and shaders
+//       the demonstration map, its material scripts, textures and shaders,
+//       and the plain room's sphere mesh
 //   vorlane_datagen --grid ROOMS [--density CELLS] DIR
 //       a grid of ROOMS x ROOMS rooms (grid.proc, grid.map, grid.mtr)
 

@@ -263,9 +263,11 @@ TEST_F(Renderer_opengl_window, a_texture_left_without_handle_binds_0_and_disable
         Failing_texture failing(c.for_good, c.binds_a_name);
         failing.type = c.type;
         renderer->bind_texture(1, &failing);
-        for (int i = 0; i < 3; ++i)
-            if (targets[i] == own_target)
+        for (int i = 0; i < 3; ++i) {
+            if (targets[i] == own_target) {
                 EXPECT_EQ(binding_on_unit(1, bindings[i]), 0) << "target " << i;
+            }
+        }
         EXPECT_FALSE(enabled(own_target));
         EXPECT_EQ(renderer->bound_textures[1].handle, -1);
 

@@ -23,6 +23,7 @@
 #include "scene/controller.h"
 #include "scene/material.h"
 #include "scene/primitive.h"
+#include "tests/input_base.h"
 #include "tests/render/opengl/gl_window_fixture.h"
 #include "tests/test_support.h"
 
@@ -30,14 +31,6 @@ namespace {
 
 const char* const VERTEX = "void main() { gl_Position = ftransform(); }\n";
 const char* const WHITE = "void main() { gl_FragColor = vec4(1.0); }\n";
-
-std::unique_ptr<File_input_text> block(const std::string& text)
-{
-    auto parsed = std::make_unique<File_input_text>();
-    std::istringstream in(text);
-    EXPECT_TRUE(parsed->parse(in));
-    return parsed;
-}
 
 std::string info_log(int object)
 {
@@ -95,18 +88,6 @@ GLint bound_on_unit(int unit)
     return handle;
 }
 
-class Clock_base : public Base {
-public:
-    float get_time() override { return now; }
-    void screenshot() override {}
-    bool update() override { return true; }
-    void swap() override {}
-    using Base::create_window;
-    void create_window(int, int, bool, bool) override {}
-
-    float now = 0;
-};
-
 // A 2 x 2 byte image of one colour.
 void fill_image(Image& image, unsigned char r, unsigned char g, unsigned char b)
 {
@@ -119,18 +100,16 @@ void fill_image(Image& image, unsigned char r, unsigned char g, unsigned char b)
 }
 
 struct Shader_opengl_window : Renderer_opengl_window {
-    Clock_base clock;
+    Input_base clock;
 
     void SetUp() override
     {
         Renderer_opengl_window::SetUp();
         Renderer::instance = renderer.get();
-        Base::instance = &clock;
     }
     void TearDown() override
     {
         Renderer::instance = nullptr;
-        Base::instance = nullptr;
         Renderer_opengl_window::TearDown();
     }
 };
@@ -218,7 +197,7 @@ TEST_F(Shader_opengl_window, glsl_files_compile_their_sections_in_either_order)
     write_file("no_fragment.glsl", std::string("[Vertex shader]\n") + VERTEX);
 
     Shader_opengl shader;
-    shader.load(*block("file_glsl reversed.glsl\n"));
+    shader.load(*parse_config("file_glsl reversed.glsl\n"));
     ASSERT_NE(shader.program, 0);
     EXPECT_EQ(object_parameter(shader.program, GL_OBJECT_LINK_STATUS_ARB), 1) << info_log(shader.program);
 
@@ -232,7 +211,7 @@ TEST_F(Shader_opengl_window, glsl_files_compile_their_sections_in_either_order)
 
     // A file that cannot be read keeps the program.
     const int program = partial.program;
-    partial.load(*block("file_glsl absent.glsl\n"));
+    partial.load(*parse_config("file_glsl absent.glsl\n"));
     EXPECT_EQ(partial.program, program);
     EXPECT_NE(log.text().find("(!) Couldn't load \"absent.glsl\"\n"), std::string::npos);
 }
@@ -257,24 +236,24 @@ TEST_F(Shader_opengl_window, uniforms_receive_the_constants_values)
                                "    gl_FragColor = sum;\n"
                                "}\n");
     Shader_opengl shader;
-    shader.load(*block("file_glsl all.glsl\n"
-                       "shader_constant FLOAT gain 0.75\n"
-                       "shader_constant VECTOR2F offset 1 2\n"
-                       "shader_constant VECTOR3F tint 1 0.5 0\n"
-                       "shader_constant VECTOR4F plane 0 0 1 -2.5\n"
-                       "material_constant MATERIAL_FLOAT refraction 3\n"
-                       "material_constant MATERIAL_FLOAT bump_level 1\n"
-                       "material_constant MATERIAL_VECTOR3F diffuse 2\n"
-                       "material_constant MATERIAL_VECTOR4F diffuse4 2\n"
-                       "material_constant MATERIAL_TEXTURE not_in_program 0\n"
-                       "material_constant MATERIAL_TEXTURE color_map 0\n"
-                       "material_constant MATERIAL_TEXTURE normal_map 1\n"
-                       "light_constant LIGHT_POS light_position\n"
-                       "light_constant LIGHT_INV_RADIUS light_inv_radius\n"
-                       "light_constant LIGHT_RADIUS light_radius\n"
-                       "light_constant LIGHT_COLOR light_color\n"
-                       "global_constant CAMERA_POS camera_position\n"
-                       "global_constant TIME time\n"));
+    shader.load(*parse_config("file_glsl all.glsl\n"
+                              "shader_constant FLOAT gain 0.75\n"
+                              "shader_constant VECTOR2F offset 1 2\n"
+                              "shader_constant VECTOR3F tint 1 0.5 0\n"
+                              "shader_constant VECTOR4F plane 0 0 1 -2.5\n"
+                              "material_constant MATERIAL_FLOAT refraction 3\n"
+                              "material_constant MATERIAL_FLOAT bump_level 1\n"
+                              "material_constant MATERIAL_VECTOR3F diffuse 2\n"
+                              "material_constant MATERIAL_VECTOR4F diffuse4 2\n"
+                              "material_constant MATERIAL_TEXTURE not_in_program 0\n"
+                              "material_constant MATERIAL_TEXTURE color_map 0\n"
+                              "material_constant MATERIAL_TEXTURE normal_map 1\n"
+                              "light_constant LIGHT_POS light_position\n"
+                              "light_constant LIGHT_INV_RADIUS light_inv_radius\n"
+                              "light_constant LIGHT_RADIUS light_radius\n"
+                              "light_constant LIGHT_COLOR light_color\n"
+                              "global_constant CAMERA_POS camera_position\n"
+                              "global_constant TIME time\n"));
     ASSERT_EQ(object_parameter(shader.program, GL_OBJECT_LINK_STATUS_ARB), 1) << info_log(shader.program);
     {
         Log_capture log;
@@ -370,9 +349,9 @@ TEST_F(Shader_opengl_window, a_tinted_textured_pass_draws_its_colour)
                                   "void main() { gl_FragColor = vec4(tint, 1.0) * texture2D(color_map, "
                                   "vec2(0.5)); }\n");
     Shader_opengl shader;
-    shader.load(*block("file_glsl tinted.glsl\n"
-                       "shader_constant VECTOR3F tint 1 0.5 1\n"
-                       "material_constant MATERIAL_TEXTURE color_map 0\n"));
+    shader.load(*parse_config("file_glsl tinted.glsl\n"
+                              "shader_constant VECTOR3F tint 1 0.5 1\n"
+                              "material_constant MATERIAL_TEXTURE color_map 0\n"));
     shader.bind_constants();
     Image image;
     fill_image(image, 255, 255, 128);
@@ -427,10 +406,10 @@ TEST_F(Shader_opengl_window, names_outside_the_program_are_reported_at_bind_only
 {
     Shader_opengl shader;
     shader.compile(VERTEX, WHITE);
-    shader.load(*block("shader_constant FLOAT gain 1\n"
-                       "shader_constant VECTOR4F gain 1 2 3 4\n"
-                       "light_constant LIGHT_POS light_position\n"
-                       "material_constant MATERIAL_TEXTURE color_map 0\n"));
+    shader.load(*parse_config("shader_constant FLOAT gain 1\n"
+                              "shader_constant VECTOR4F gain 1 2 3 4\n"
+                              "light_constant LIGHT_POS light_position\n"
+                              "material_constant MATERIAL_TEXTURE color_map 0\n"));
     Primitive_point light;
     Material material;
     Log_capture log;
@@ -460,7 +439,7 @@ TEST_F(Shader_opengl_window, without_shader_objects_nothing_is_made_or_set)
     EXPECT_EQ(log.text(), "(!) No shader objects in Shader_opengl::compile()\n");
     EXPECT_EQ(shader.program, 0);
 
-    shader.load(*block("shader_constant FLOAT gain 1\n"));
+    shader.load(*parse_config("shader_constant FLOAT gain 1\n"));
     Shader_constant gain;
     gain.name = "gain";
     EXPECT_EQ(shader.get_location(gain), -1);

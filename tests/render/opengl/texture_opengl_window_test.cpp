@@ -30,14 +30,6 @@ using Floats = std::vector<float>;
 
 constexpr int WINDOW = 30;
 
-std::unique_ptr<File_input_text> block(const std::string& text)
-{
-    auto parsed = std::make_unique<File_input_text>();
-    std::istringstream in(text);
-    EXPECT_TRUE(parsed->parse(in));
-    return parsed;
-}
-
 // A byte image whose every component differs from its neighbours, so a
 // row read from the wrong place shows.
 void make_byte_image(Image& image, unsigned width, unsigned height, int format)
@@ -234,7 +226,7 @@ TEST_F(Texture_opengl_registry, anisotropy_is_the_default_then_the_key)
         SCOPED_TRACE(c.config);
         clean();
         default_anisotropy = c.default_value;
-        auto config = block(c.config);
+        auto config = parse_config(c.config);
         Log_capture log;
         Texture_opengl texture;
         texture.anisotropy = 99;
@@ -404,7 +396,7 @@ TEST_F(Texture_opengl_window, a_cube_map_of_six_float_files_uploads_on_the_cube_
     Texture* texture = get_factory<Texture>().create("texture_cube", "sky");
     ASSERT_NE(texture, nullptr);
     EXPECT_EQ(typeid(*texture), typeid(Texture_opengl));
-    texture->load(*block(config));
+    texture->load(*parse_config(config));
 
     Log_capture log;
     renderer->bind_texture(1, texture);
