@@ -39,3 +39,15 @@ bool read_file_bytes(const std::string& file_name, std::string& bytes, std::size
         bytes.clear();
     return ok;
 }
+
+bool regular_file_fits(const std::string& file_name, std::size_t max_bytes)
+{
+    int fd = open(file_name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat status;
+    bool ok = fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_size >= 0 &&
+              static_cast<unsigned long long>(status.st_size) <= max_bytes;
+    close(fd);
+    return ok;
+}

@@ -7,3 +7,7 @@
 // limits of the result type instead of being undefined.
 int text_to_int(const std::string& text);
 float text_to_float(const std::string& text);
+// The same, reading from `text` up to its first character that cannot
+// continue the number (a terminating NUL at the latest).
+int text_to_int(const char* text);
+float text_to_float(const char* text);

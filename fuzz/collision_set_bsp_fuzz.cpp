@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/logger.h"
+#include "fuzz/quiet_log.h"
 #include "portal/collision_set_bsp.h"
 
 namespace {
@@ -68,9 +69,7 @@ void trace_moves(Collision_set_bsp& set, volatile float& sink)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    // Damaged models warn a lot; the lines are dropped rather than appended
-    // to a file on every input.
-    logger.threshold = -1;
+    silence_log();
     return 0;
 }
 

@@ -9,6 +9,7 @@
 
 #include "core/factory.h"
 #include "core/logger.h"
+#include "fuzz/quiet_log.h"
 #include "portal/entity_map.h"
 #include "portal/portal_area.h"
 #include "portal/portal_node.h"
@@ -61,9 +62,7 @@ void check_scene(const Scene_portal& scene)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    // Damaged maps write error lines; they are dropped rather than appended
-    // to a file on every input.
-    logger.threshold = -1;
+    silence_log();
     return 0;
 }
 

@@ -6,6 +6,7 @@
 
 #include "core/file_input_text.h"
 #include "core/logger.h"
+#include "fuzz/quiet_log.h"
 
 namespace {
 
@@ -62,9 +63,7 @@ void read_node(File_input_text& block, File_input_node& node, bool by_key, volat
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    // Nothing here should log, but should a line appear it is dropped
-    // rather than appended to a file on every input.
-    logger.threshold = -1;
+    silence_log();
     return 0;
 }
 

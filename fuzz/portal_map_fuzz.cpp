@@ -9,6 +9,7 @@
 
 #include "core/factory.h"
 #include "core/logger.h"
+#include "fuzz/quiet_log.h"
 #include "portal/portal.h"
 #include "portal/portal_area.h"
 #include "portal/portal_map.h"
@@ -41,13 +42,15 @@ void make_materials()
     }
 }
 
+// The images stay registered from one input to the next: they are the same
+// grid images every time (their files do not exist), and painting them
+// again for every input would take most of its time.
 void clear_registries()
 {
     get_factory<Primitive>().destroy_objects();
     get_factory<Batch>().destroy_objects();
     get_factory<Material>().destroy_objects();
     get_factory<Texture>().destroy_objects();
-    get_factory<Image>().destroy_objects();
     get_factory<Controller>().destroy_objects();
 }
 
@@ -122,9 +125,7 @@ void check_scene(Scene_portal& scene)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    // Damaged maps warn a lot; the lines are dropped rather than appended to
-    // a file on every input.
-    logger.threshold = -1;
+    silence_log();
     return 0;
 }
 
@@ -133,13 +134,33 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::string text(reinterpret_cast<const char*>(data), size);
     make_materials();
     {
+        // The bytes in memory, as the program reads its files, and the stream
+        // form read the same map.
         Scene_portal scene;
-        // Read twice into one scene: the second pass retires the first
-        // pass's portals while its areas still list them.
-        for (int pass = 0; pass < 2; ++pass) {
+        read_portal_map(scene, text.data(), text.size(), "fuzz.proc");
+        {
+            Scene_portal from_stream;
             std::istringstream in(text);
-            read_portal_map(scene, in, "fuzz.proc");
+            read_portal_map(from_stream, in, "fuzz.proc");
+            require(from_stream.areas.size() == scene.areas.size());
+            require(from_stream.portals.size() == scene.portals.size());
+            require(from_stream.nodes.size() == scene.nodes.size());
+            for (std::size_t i = 0; i < scene.areas.size(); ++i)
+                require(from_stream.areas[i]->surfaces.size() == scene.areas[i]->surfaces.size());
+            for (std::size_t i = 0; i < scene.nodes.size(); ++i) {
+                const Portal_node& a = scene.nodes[i];
+                const Portal_node& b = from_stream.nodes[i];
+                require(a.front == b.front && a.back == b.back);
+                const float pa[4] = {a.plane.x, a.plane.y, a.plane.z, a.plane.w};
+                const float pb[4] = {b.plane.x, b.plane.y, b.plane.z, b.plane.w};
+                for (int k = 0; k < 4; ++k)
+                    require(pa[k] == pb[k] || (pa[k] != pa[k] && pb[k] != pb[k]));
+            }
         }
+        // Read again into the same scene: the second pass retires the first
+        // pass's portals while its areas still list them.
+        std::istringstream in(text);
+        read_portal_map(scene, in, "fuzz.proc");
         check_scene(scene);
     }
     clear_registries();

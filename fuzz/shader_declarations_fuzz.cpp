@@ -12,6 +12,7 @@
 
 #include "core/file_input_text.h"
 #include "core/logger.h"
+#include "fuzz/quiet_log.h"
 #include "render/shader.h"
 #include "scene/material.h"
 
@@ -85,9 +86,7 @@ void check_lists(const Shader& shader)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    // Unknown type words and channels log warnings; drop them rather than
-    // append to a file on every input.
-    logger.threshold = -1;
+    silence_log();
     return 0;
 }
 

@@ -1,7 +1,10 @@
 #include "portal/entity_map.h"
 
 #include <algorithm>
+#include <cfloat>
+#include <cmath>
 #include <cstring>
+#include <locale>
 #include <sstream>
 #include <string>
 
@@ -34,6 +37,16 @@ bool is_blank(char c)
 bool is_digit(char c)
 {
     return c >= '0' && c <= '9';
+}
+
+// Whether a float extraction from `text` succeeds: a value rounding beyond
+// the largest float fails it.
+bool in_float_range(const std::string& text)
+{
+    std::istringstream in(text);
+    in.imbue(std::locale::classic());
+    float value = 0;
+    return bool(in >> value);
 }
 
 // Whitespace-separated tokens over the bytes, quote characters included in
@@ -72,8 +85,12 @@ struct Entity_scanner {
         return true;
     }
 
-    // A decimal float after any blanks: sign, digits, point, digits and an
-    // exponent, the longest such prefix; false when it holds no digit.
+    // A decimal float after any blanks, read as a float stream extraction
+    // reads it: sign, digits, point, digits and an exponent, the longest
+    // such prefix. False, with `out` untouched, when the mantissa holds no
+    // digit, when the exponent holds none ("3e", "3e+": the 'e' and its
+    // sign are taken all the same) and when the value is beyond the float
+    // range.
     bool number(float& out)
     {
         skip_blanks();
@@ -98,17 +115,24 @@ struct Entity_scanner {
             return false;
         }
         if (q < end && (*q == 'e' || *q == 'E')) {
-            const char* e = q + 1;
-            if (e < end && (*e == '+' || *e == '-'))
-                ++e;
-            if (e < end && is_digit(*e)) {
-                while (e < end && is_digit(*e))
-                    ++e;
-                q = e;
+            ++q;
+            if (q < end && (*q == '+' || *q == '-'))
+                ++q;
+            if (!(q < end && is_digit(*q))) {
+                p = q;
+                return false;
             }
+            while (q < end && is_digit(*q))
+                ++q;
         }
         p = q;
-        out = text_to_float(std::string(start, q));
+        const std::string text(start, q);
+        const float value = text_to_float(text);
+        // The conversion clamps to the largest float; the stream, which
+        // rounds straight to float, decides whether the text was beyond it.
+        if (std::fabs(value) == FLT_MAX && !in_float_range(text))
+            return false;
+        out = value;
         return true;
     }
 

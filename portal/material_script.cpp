@@ -18,13 +18,13 @@ const char* const flat_local_path = "../data/textures/flat_local.tga";
 
 namespace {
 
-// Whether a texture path names a file that opens. Goes through the bounded
-// reader, so a device, a pipe or a file too large to be an image does not
-// count as one.
+// Whether a texture path names a file that opens: a regular file no larger
+// than the image reader takes, so a device, a pipe or a file too large to
+// be an image does not count as one. Nothing is read; the image reader
+// reads the file later.
 bool can_open(const std::string& path)
 {
-    std::string bytes;
-    return read_file_bytes(path, bytes, Image::max_file_bytes);
+    return regular_file_fits(path, Image::max_file_bytes);
 }
 
 // The texture of one channel, registered under its path with the path as
@@ -90,7 +90,10 @@ void replace_all(std::string& text, const std::string& pattern, const std::strin
     while (!pending.empty()) {
         out.push_back(pending.back());
         pending.pop_back();
-        if (out.size() >= pattern.size() &&
+        // The last character first: most characters end no occurrence,
+        // and one comparison of a character is much cheaper than a
+        // comparison of the whole pattern.
+        if (out.size() >= pattern.size() && out.back() == pattern.back() &&
             out.compare(out.size() - pattern.size(), pattern.size(), pattern) == 0) {
             out.resize(out.size() - pattern.size());
             for (auto it = replacement.rbegin(); it != replacement.rend(); ++it)

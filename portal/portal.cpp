@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 
 #include "core/screen_int.h"
@@ -66,13 +67,14 @@ void Portal::project()
         int sx = 0;
         int sy = 0;
         if (w != 0 && !std::isnan(w)) {
-            const float scale = 0.5f / w;
             const float x = m[0] * p.x + m[4] * p.y + m[8] * p.z + m[12];
             const float y = m[1] * p.x + m[5] * p.y + m[9] * p.z + m[13];
-            // The camera's own conversion: NaN gives INT_MIN and values
-            // beyond the int range saturate by their sign.
-            sx = screen_int((x * scale + 0.5f) * camera->screen_width);
-            sy = screen_int((y * scale + 0.5f) * camera->screen_height);
+            // As the camera projects a box: in double, rounded to float
+            // once, then the camera's own conversion (NaN gives INT_MIN and
+            // values beyond the int range saturate by their sign).
+            const double scale = 0.5 / w;
+            sx = screen_int(to_float((x * scale + 0.5) * camera->screen_width));
+            sy = screen_int(to_float((y * scale + 0.5) * camera->screen_height));
         }
         screen_points[i] = {sx, sy};
         rect.min_x = std::min(rect.min_x, sx);

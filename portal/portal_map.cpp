@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <sstream>
+#include <typeinfo>
 #include <utility>
 
 #include "core/factory.h"
@@ -18,36 +19,177 @@
 #include "render/batch.h"
 #include "render/image.h"
 #include "render/texture.h"
+#include "scene/controller.h"
 #include "scene/material.h"
 #include "scene/primitive.h"
 
 namespace {
 
+// The blanks of the "C" locale, which every map stream reads with.
+bool is_blank(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// The bytes of a loaded file as a stream, without copying them. The word
+// reader scans its bytes in place.
+class Byte_span_buffer : public std::streambuf {
+public:
+    Byte_span_buffer(const char* data, std::size_t size)
+    {
+        char* begin = const_cast<char*>(data);
+        setg(begin, begin, begin + size);
+    }
+    const char* next() const { return gptr(); }
+    const char* end() const { return egptr(); }
+    void move_to(const char* position) { setg(eback(), const_cast<char*>(position), egptr()); }
+};
+
+// What `in >> token` does, with the same stream states afterwards, for the
+// blanks of the "C" locale: skip blanks, then take characters up to the
+// next blank. Straight from the stream buffer, without the sentry and the
+// locale look-ups of the formatted extraction, which took most of a large
+// map's reading time.
+bool read_word(std::istream& in, std::string& token)
+{
+    if (!in.good()) {
+        in.setstate(std::ios::failbit);
+        return false;
+    }
+    std::streambuf* buffer = in.rdbuf();
+    if (buffer && typeid(*buffer) == typeid(Byte_span_buffer)) {
+        // A whole file in memory: the same scan over its bytes in place.
+        Byte_span_buffer& span = static_cast<Byte_span_buffer&>(*buffer);
+        const char* p = span.next();
+        const char* const end = span.end();
+        while (p < end && is_blank(static_cast<unsigned char>(*p)))
+            ++p;
+        const char* const start = p;
+        while (p < end && !is_blank(static_cast<unsigned char>(*p)))
+            ++p;
+        span.move_to(p);
+        if (p == start) {
+            in.setstate(std::ios::eofbit | std::ios::failbit);
+            return false;
+        }
+        token.assign(start, std::size_t(p - start));
+        if (p == end)
+            in.setstate(std::ios::eofbit);
+        return true;
+    }
+    using traits = std::char_traits<char>;
+    int c = buffer ? buffer->sgetc() : traits::eof();
+    while (c != traits::eof() && is_blank(c))
+        c = buffer->snextc();
+    if (c == traits::eof()) {
+        in.setstate(std::ios::eofbit | std::ios::failbit);
+        return false;
+    }
+    // Gathered in pieces: one append per piece rather than per character.
+    char piece[64];
+    std::size_t length = 0;
+    token.clear();
+    do {
+        piece[length++] = traits::to_char_type(c);
+        if (length == sizeof piece) {
+            token.append(piece, length);
+            length = 0;
+        }
+        c = buffer->snextc();
+    } while (c != traits::eof() && !is_blank(c));
+    token.append(piece, length);
+    if (c == traits::eof())
+        in.setstate(std::ios::eofbit);
+    return true;
+}
+
+bool is_comment_start(const std::string& token) { return token.size() == 2 && token[0] == '/' && token[1] == '*'; }
+
+bool is_comment_end(const std::string& token) { return token.size() == 2 && token[0] == '*' && token[1] == '/'; }
+
+bool is_punctuation(const std::string& token)
+{
+    return token.size() == 1 && (token[0] == '{' || token[0] == '}' || token[0] == '(' || token[0] == ')');
+}
+
 bool read_map_token(std::istream& in, std::string& token)
 {
-    while (in >> token) {
-        if (token == "/*") {
-            while (in >> token && token != "*/") {
+    while (read_word(in, token)) {
+        if (is_comment_start(token)) {
+            while (read_word(in, token) && !is_comment_end(token)) {
             }
             continue;
         }
-        if (token == "{" || token == "}" || token == "(" || token == ")")
+        if (is_punctuation(token))
             continue;
         return true;
     }
     return false;
 }
 
+
+// The text of next_token, for a number: in place in the file's bytes when
+// `in` reads a loaded file, else in `scratch`. Either way a blank or a NUL
+// follows it, where the number conversions stop.
+const char* next_number_text(std::istream& in, std::string& scratch)
+{
+    std::streambuf* buffer = in.rdbuf();
+    if (!in.good() || !buffer || typeid(*buffer) != typeid(Byte_span_buffer)) {
+        scratch = next_token(in);
+        return scratch.c_str();
+    }
+    // read_map_token over the bytes, without copying the token.
+    Byte_span_buffer& span = static_cast<Byte_span_buffer&>(*buffer);
+    const char* p = span.next();
+    const char* const end = span.end();
+    bool in_comment = false;
+    for (;;) {
+        while (p < end && is_blank(static_cast<unsigned char>(*p)))
+            ++p;
+        const char* const start = p;
+        while (p < end && !is_blank(static_cast<unsigned char>(*p)))
+            ++p;
+        span.move_to(p);
+        if (p == start) {
+            in.setstate(std::ios::eofbit | std::ios::failbit);
+            return "EOF";
+        }
+        if (p == end)
+            in.setstate(std::ios::eofbit);
+        const std::size_t length = std::size_t(p - start);
+        const bool two = length == 2;
+        if (in_comment) {
+            in_comment = !(two && start[0] == '*' && start[1] == '/');
+        } else if (two && start[0] == '/' && start[1] == '*') {
+            in_comment = true;
+        } else if (!(length == 1 && (*start == '{' || *start == '}' || *start == '(' || *start == ')'))) {
+            return start;
+        }
+        if (p == end) {
+            // The token was the input's last: the next read fails, as the
+            // stream's own reading would.
+            in.setstate(std::ios::failbit);
+            return "EOF";
+        }
+    }
+}
+
 // Counts: a negative one reads as 0.
 int next_count(std::istream& in)
 {
-    int count = text_to_int(next_token(in));
+    std::string scratch;
+    int count = text_to_int(next_number_text(in, scratch));
     return count < 0 ? 0 : count;
 }
 
-int next_int(std::istream& in) { return text_to_int(next_token(in)); }
+int next_int(std::istream& in)
+{
+    std::string scratch;
+    return text_to_int(next_number_text(in, scratch));
+}
 
-float next_float(std::istream& in) { return text_to_float(next_token(in)); }
+float next_float(std::istream& in)
+{
+    std::string scratch;
+    return text_to_float(next_number_text(in, scratch));
+}
 
 // Whether the input holds no further character but whitespace: a section
 // loop stops there, whatever its count still asks for.
@@ -113,13 +255,64 @@ void attach_images(Material& material)
 
 enum class Surface_read { kept, dropped, ended };
 
+// Takes an object just made by its registry out of it again and deletes
+// it. Its automatic name is looked for first: the first number from the
+// count before it on whose name no other object stood. Only when the names
+// from there on lead elsewhere is the whole registry searched. An object
+// the registry does not hold is left alone.
+template <class T>
+void discard_object(T* object, const char* class_name)
+{
+    if (!object)
+        return;
+    Factory<T>& factory = get_factory<T>();
+    const auto end = factory.objects.end();
+    auto found = end;
+    for (std::size_t number = factory.objects.size() - 1; !factory.objects.empty(); ++number) {
+        auto entry = factory.objects.find(std::string(class_name) + "_" + std::to_string(number));
+        if (entry == end || entry->second == object) {
+            found = entry;
+            break;
+        }
+    }
+    if (found == end)
+        found = std::find_if(factory.objects.begin(), end,
+                             [object](const auto& entry) { return entry.second == object; });
+    if (found == factory.objects.end())
+        return;
+    factory.objects.erase(found);
+    delete object;
+}
+
+// The mesh, its default controller and the batch made for a surface. A
+// surface that is not kept takes them out of their registries again when
+// it is left: nothing else refers to them yet, and a file of many broken
+// surfaces then costs nothing lasting.
+struct Surface_objects {
+    Primitive* mesh = nullptr;
+    Batch* batch = nullptr;
+    bool kept = false;
+
+    ~Surface_objects()
+    {
+        if (kept)
+            return;
+        Controller* controller = mesh ? mesh->default_controller : nullptr;
+        discard_object(batch, "batch");
+        discard_object(mesh, "mesh");
+        discard_object(controller, "controller");
+    }
+};
+
 // One surface of an area: its mesh and batch are registered first, then
 // its tokens are read in full, also those of a surface that breaks the
-// limits, so that the next surface starts where it should.
+// limits, so that the next surface starts where it should. A surface that
+// is dropped or cut short leaves no objects behind.
 Surface_read read_surface(Portal_area& area, int number, std::istream& in)
 {
-    Primitive* mesh = get_factory<Primitive>().create("mesh");
-    Batch* batch = get_factory<Batch>().create("batch");
+    Surface_objects made;
+    Primitive* mesh = made.mesh = get_factory<Primitive>().create("mesh");
+    Batch* batch = made.batch = get_factory<Batch>().create("batch");
     if (batch) {
         batch->add_element_at(Vertex_element::VERTEX, 3, 0, 0);
         batch->add_element_at(Vertex_element::TEXCOORD, 2, 3, 0);
@@ -141,15 +334,23 @@ Surface_read read_surface(Portal_area& area, int number, std::istream& in)
     const bool keep = fault.empty();
 
     // The lists grow as values arrive: a count says nothing about how much
-    // input there really is.
-    std::vector<float> vertices;
+    // input there really is. Room is made at once for as many values as
+    // both the count and the input left can hold (a value and its blank
+    // take two characters at least).
     const std::int64_t float_count = std::int64_t(vertex_count) * floats_per_vertex;
+    const std::streamsize left = in.rdbuf() ? in.rdbuf()->in_avail() : 0;
+    const std::int64_t values_left = left > 0 ? (std::int64_t(left) + 1) / 2 : 0;
+    std::vector<float> vertices;
+    std::vector<std::uint16_t> indices;
+    if (keep) {
+        vertices.reserve(std::size_t(std::min(float_count, values_left)));
+        indices.reserve(std::size_t(std::min<std::int64_t>(index_count, values_left)));
+    }
     for (std::int64_t i = 0; i < float_count && !in.fail(); ++i) {
         float value = next_float(in);
         if (keep)
             vertices.push_back(value);
     }
-    std::vector<std::uint16_t> indices;
     for (int i = 0; i < index_count && !in.fail(); ++i) {
         int value = next_int(in);
         if (keep && fault.empty() && (value < 0 || value >= vertex_count))
@@ -176,6 +377,9 @@ Surface_read read_surface(Portal_area& area, int number, std::istream& in)
     Material* material = get_factory<Material>().get(material_name);
     mesh->material = material;
     mesh->batch = batch;
+    // Without its material the surface is in no list, yet its mesh and
+    // batch stay registered.
+    made.kept = true;
     if (!material)
         return Surface_read::dropped;
     attach_images(*material);
@@ -241,7 +445,9 @@ bool read_portals(Scene_portal& scene, std::istream& in, const Area_name_index& 
 std::string next_token(std::istream& in)
 {
     std::string token;
-    return read_map_token(in, token) ? token : "EOF";
+    if (!read_map_token(in, token))
+        token = "EOF";
+    return token;
 }
 
 std::string next_quoted_token(std::istream& in)
@@ -340,7 +546,7 @@ void read_portal_map(Scene_portal& scene, std::istream& in, const std::string& n
         area_names.emplace(scene.areas[i]->name, static_cast<int>(i));
     bool tree_read = false;
     std::string token;
-    while (in >> token) {
+    while (read_word(in, token)) {
         if (token == "model") {
             std::string area_name = next_quoted_token(in);
             if (in.fail()) {
@@ -394,6 +600,12 @@ void Scene_portal::load_proc(const std::string& file_name)
         logger.error << "unable to open " << file_name << std::endl;
         return;
     }
-    std::istringstream in(std::move(text));
-    read_portal_map(*this, in, file_name);
+    read_portal_map(*this, text.data(), text.size(), file_name);
+}
+
+void read_portal_map(Scene_portal& scene, const char* data, std::size_t size, const std::string& name)
+{
+    Byte_span_buffer buffer(data, size);
+    std::istream in(&buffer);
+    read_portal_map(scene, in, name);
 }

@@ -25,6 +25,10 @@ std::string next_quoted_token(std::istream& in);
 // tree, registering a mesh and a batch per surface. `name` labels the log
 // lines.
 void read_portal_map(Scene_portal& scene, std::istream& in, const std::string& name);
+// The same over bytes in memory, which the file wrapper hands it: tokens are
+// then taken straight from the bytes (the results are those of the stream
+// form).
+void read_portal_map(Scene_portal& scene, const char* data, std::size_t size, const std::string& name);
 
 // Makes the tree safe to walk from node 0: a child that is no index of the
 // list, or that reaches a node a second time (a cycle, or a subtree shared

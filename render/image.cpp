@@ -2,8 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include "core/byte_reader.h"
 #include "core/colors.h"
@@ -53,6 +57,27 @@ unsigned format_channels(int format)
     }
 }
 
+// Makes room for `bytes` bytes of pixels without writing them. A large
+// buffer is first marked for huge pages, before anything touches it: a
+// fresh buffer of tens of megabytes otherwise costs a page fault every
+// 4 KiB, which took half of a large image's reading time. The mark is a
+// hint; where it is refused nothing changes.
+void reserve_pixels(std::vector<unsigned char>& pixels, std::size_t bytes)
+{
+    pixels.reserve(bytes);
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    const long page_size = sysconf(_SC_PAGESIZE);
+    if (bytes < (std::size_t(4) << 20) || page_size <= 0)
+        return;
+    const std::uintptr_t page = std::uintptr_t(page_size);
+    const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(pixels.data());
+    const std::uintptr_t begin = (start + page - 1) & ~(page - 1);
+    const std::uintptr_t end = (start + bytes) & ~(page - 1);
+    if (end > begin)
+        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#endif
+}
+
 // A 5-bit colour field spread over 0..255 so that 31 becomes 255.
 unsigned char expand5(unsigned value)
 {
@@ -75,8 +100,12 @@ void decode_packets(Byte_reader& in, unsigned char* out, std::uint64_t pixel_cou
             in.read_bytes(packet, pixel_bytes);
             if (!in.ok)
                 return;
-            for (std::size_t i = 0; i < keep; ++i)
-                std::memcpy(target + i * pixel_bytes, packet, pixel_bytes);
+            // The first pixel, then what is filled copied after itself,
+            // doubling each time.
+            const std::size_t run = keep * pixel_bytes;
+            std::memcpy(target, packet, pixel_bytes);
+            for (std::size_t filled = pixel_bytes; filled < run; filled *= 2)
+                std::memcpy(target + filled, target, std::min(filled, run - filled));
         } else {
             in.read_bytes(packet, count * pixel_bytes);
             if (!in.ok)
@@ -84,6 +113,46 @@ void decode_packets(Byte_reader& in, unsigned char* out, std::uint64_t pixel_cou
             std::memcpy(target, packet, keep * pixel_bytes);
         }
         done += keep;
+    }
+}
+
+// Copies `height` rows of `width` pixels from `source`, stored bottom row
+// first, into `target` top row first; with `swap_red_blue` the first and
+// third byte of every pixel change places on the way (the file's blue,
+// green, red becomes red, green, blue).
+void copy_rows_flipped(const unsigned char* source, unsigned char* target, std::size_t width, std::size_t height,
+                       std::size_t pixel_bytes, bool swap_red_blue)
+{
+    const std::size_t row = width * pixel_bytes;
+    for (std::size_t y = 0; y < height; ++y) {
+        unsigned char* out = target + (height - 1 - y) * row;
+        std::memcpy(out, source + y * row, row);
+        // Exchanged in place while the row is still in the cache: faster
+        // than moving each byte to its place on the way.
+        if (swap_red_blue)
+            for (std::size_t x = 0; x < row; x += pixel_bytes)
+                std::swap(out[x], out[x + 2]);
+    }
+}
+
+// In place: reverses the order of the rows and, with `swap_red_blue`,
+// exchanges the first and third byte of every pixel, in one pass.
+void flip_rows_in_place(unsigned char* pixels, std::size_t width, std::size_t height, std::size_t pixel_bytes,
+                        bool swap_red_blue)
+{
+    const std::size_t row = width * pixel_bytes;
+    // No pixels (width or height 0): nothing to move, and neither a buffer
+    // to hand to memcpy nor a row of a width no data backs to hold.
+    if (row == 0 || height == 0)
+        return;
+    std::vector<unsigned char> held(row);
+    for (std::size_t y = 0; y < (height + 1) / 2; ++y) {
+        unsigned char* top = pixels + y * row;
+        unsigned char* bottom = pixels + (height - 1 - y) * row;
+        std::memcpy(held.data(), top, row);
+        copy_rows_flipped(bottom, top, width, 1, pixel_bytes, swap_red_blue);
+        if (bottom != top)
+            copy_rows_flipped(held.data(), bottom, width, 1, pixel_bytes, swap_red_blue);
     }
 }
 
@@ -158,29 +227,26 @@ bool Image::load_from_memory(const unsigned char* data, std::size_t size)
         return false;
     }
 
-    // 16-bit pixels are decoded into a buffer of their own and widened;
-    // the other depths land in the image's buffer directly.
-    std::vector<unsigned char> wide;
-    create(file_width, file_height, new_format, 1);
-    unsigned char* target = pixels.data();
-    if (depth == 16) {
-        wide.resize(std::size_t(pixel_count) * 2);
-        target = wide.data();
-    }
-    if (pixel_count > 0) {
-        if (run_length)
-            decode_packets(in, target, pixel_count, file_pixel_bytes);
-        else
-            in.read_bytes(target, std::size_t(pixel_count) * file_pixel_bytes);
-    }
-    if (!in.ok) {
-        make_grid();
-        return false;
-    }
-    alpha_bits = int(descriptor_alpha);
-
+    // The origin bits of the descriptor are not consulted: every file is
+    // taken as stored bottom row first, so row 0 is the file's last row.
+    // The file stores blue, green, red (and alpha, which stays put); the
+    // rows are turned over and the colours put in order in the same pass.
+    const bool swap_red_blue = !grey;
     const std::size_t count = std::size_t(pixel_count);
     if (depth == 16) {
+        create(file_width, file_height, new_format, 1);
+        // 16-bit pixels are decoded into a buffer of their own and widened.
+        std::vector<unsigned char> wide(count * 2);
+        if (pixel_count > 0) {
+            if (run_length)
+                decode_packets(in, wide.data(), pixel_count, file_pixel_bytes);
+            else
+                in.read_bytes(wide.data(), count * file_pixel_bytes);
+        }
+        if (!in.ok) {
+            make_grid();
+            return false;
+        }
         // Little-endian 5-5-5: blue in the low bits, the top bit unused.
         for (std::size_t i = 0; i < count; ++i) {
             unsigned value = unsigned(wide[i * 2]) | unsigned(wide[i * 2 + 1]) << 8;
@@ -189,14 +255,40 @@ bool Image::load_from_memory(const unsigned char* data, std::size_t size)
             pixel[1] = expand5(value >> 5 & 0x1F);
             pixel[2] = expand5(value & 0x1F);
         }
-    } else if (!grey) {
-        // The file stores blue, green, red (and alpha, which stays put).
-        for (std::size_t i = 0; i < count; ++i)
-            std::swap(pixels[i * file_pixel_bytes], pixels[i * file_pixel_bytes + 2]);
+        flip_vertical();
+    } else if (run_length) {
+        create(file_width, file_height, new_format, 1);
+        if (pixel_count > 0)
+            decode_packets(in, pixels.data(), pixel_count, file_pixel_bytes);
+        if (!in.ok) {
+            make_grid();
+            return false;
+        }
+        flip_rows_in_place(pixels.data(), file_width, file_height, file_pixel_bytes, swap_red_blue);
+    } else {
+        // The size check above leaves every byte of the pixels in the data.
+        const std::size_t bytes = count * file_pixel_bytes;
+        if (in.left < bytes) {
+            make_grid();
+            return false;
+        }
+        // The rows are appended last file row first to a buffer that was
+        // never zeroed, so each byte of it is written once.
+        create_unfilled(file_width, file_height, new_format, 1);
+        reserve_pixels(pixels, bytes);
+        const std::size_t row = std::size_t(file_width) * file_pixel_bytes;
+        for (std::size_t y = file_height; y-- > 0 && row > 0;) {
+            const unsigned char* source = in.p + y * row;
+            pixels.insert(pixels.end(), source, source + row);
+            if (swap_red_blue) {
+                unsigned char* out = pixels.data() + pixels.size() - row;
+                for (std::size_t x = 0; x < row; x += file_pixel_bytes)
+                    std::swap(out[x], out[x + 2]);
+            }
+        }
+        in.skip(bytes);
     }
-    // The origin bits of the descriptor are not consulted: every file is
-    // taken as stored bottom row first, so row 0 is the file's last row.
-    flip_vertical();
+    alpha_bits = int(descriptor_alpha);
     return true;
 }
 
@@ -272,18 +364,26 @@ Image* Image::get_from_file(const std::string& file_name)
 
 void Image::create(unsigned int new_width, unsigned int new_height, int new_format, int new_unsigned_byte)
 {
+    if (create_unfilled(new_width, new_height, new_format, new_unsigned_byte)) {
+        reserve_pixels(pixels, buffer_size());
+        pixels.resize(buffer_size(), 0);
+    }
+}
+
+bool Image::create_unfilled(unsigned int new_width, unsigned int new_height, int new_format, int new_unsigned_byte)
+{
     release();
     const unsigned new_channels = format_channels(new_format);
     if (new_channels == 0) {
         logger.warning << "Image format " << new_format << " is not supported in Image::create()" << std::endl;
-        return;
+        return false;
     }
     const unsigned component_bytes = new_unsigned_byte ? 1 : 4;
     const std::uint64_t bytes = std::uint64_t(new_width) * new_height * new_channels * component_bytes;
     if (bytes > max_buffer_bytes) {
         logger.warning << "Image of " << new_width << " x " << new_height
                        << " pixels is too large in Image::create()" << std::endl;
-        return;
+        return false;
     }
     width = new_width;
     height = new_height;
@@ -294,7 +394,7 @@ void Image::create(unsigned int new_width, unsigned int new_height, int new_form
     channels = std::uint8_t(new_channels);
     bits_per_pixel = int(new_channels * component_bytes * 8);
     alpha_bits = new_format == FORMAT_RGBA ? 8 : 0;
-    pixels.assign(std::size_t(bytes), 0);
+    return true;
 }
 
 void Image::create_default()

@@ -105,4 +105,8 @@ public:
 
 private:
     void make_grid();
+    // create without the buffer: every field set, `pixels` left empty for
+    // the caller to fill with exactly buffer_size() bytes. False, logged as
+    // create logs it, when create would leave the image empty.
+    bool create_unfilled(unsigned int new_width, unsigned int new_height, int new_format, int new_unsigned_byte);
 };

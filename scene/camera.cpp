@@ -158,9 +158,12 @@ bool Camera::get_screen_rect(const Bounding_box& box, int& min_x, int& max_x, in
             y1 = screen_int(screen_height);
             break;
         }
-        const float scale = 0.5f / w;
-        const int sx = screen_int(((m[0] * x + m[4] * y + m[8] * z + m[12]) * scale + 0.5f) * screen_width);
-        const int sy = screen_int(((m[1] * x + m[5] * y + m[9] * z + m[13]) * scale + 0.5f) * screen_height);
+        // The projection runs in double and is rounded to float once,
+        // before the truncation: a coordinate a hair below an integer in
+        // float arithmetic may be that integer here.
+        const double scale = 0.5 / w;
+        const int sx = screen_int(to_float(((m[0] * x + m[4] * y + m[8] * z + m[12]) * scale + 0.5) * screen_width));
+        const int sy = screen_int(to_float(((m[1] * x + m[5] * y + m[9] * z + m[13]) * scale + 0.5) * screen_height));
         if (i == 0) {
             x0 = x1 = sx;
             y0 = y1 = sy;

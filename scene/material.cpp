@@ -180,8 +180,10 @@ Vector3f Material::get_color(int channel, const Vector3f& direction) const
     const Image& image = *images[std::size_t(face)];
     if (image.pixels.empty())
         return c.color;
-    const float x = float(image.width) * ((s / m + 1) * 0.5f) * texture_scale;
-    const float y = float(image.height) * ((t / m + 1) * 0.5f) * texture_scale;
+    // In double, rounded to float once; the same for a face whose side is
+    // a power of two, not always for another.
+    const float x = float(double(image.width) * ((s / m + 1) * 0.5) * texture_scale);
+    const float y = float(double(image.height) * ((t / m + 1) * 0.5) * texture_scale);
     return sample_texel(image, c.texture->clamp, x, y);
 }
 

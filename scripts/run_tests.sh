@@ -19,6 +19,9 @@ cmake -S "$root" -B "$root/build/test" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORLA
 cmake --build "$root/build/test" -j "$jobs"
 ctest --test-dir "$root/build/test" -j "$jobs" --output-on-failure --timeout 300
 
+echo "== benchmarks, each once on its smallest size (no timing is judged)"
+bash "$root/scripts/run_benchmarks.sh" --ci "$root/build/test"
+
 echo "== sanitizer build"
 cmake -S "$root" -B "$root/build/asan" -DCMAKE_BUILD_TYPE=Debug -DVORLANE_SANITIZE=ON
 cmake --build "$root/build/asan" -j "$jobs"

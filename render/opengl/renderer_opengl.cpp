@@ -158,10 +158,9 @@ void Renderer_opengl::render(const std::vector<Primitive*>& objects, const std::
         for (Primitive* object : objects) {
             if (!drawable(camera, object))
                 continue;
-            // An object without material is drawn with the material
-            // constants that are current.
-            if (object->material)
-                shader->apply_material_constants(object->material);
+            // A null material sets nothing: the object is drawn with the
+            // material constants that are current.
+            shader->apply_material_constants(object->material);
             object->batch->draw();
         }
     }

@@ -35,5 +35,7 @@ TEST(File_bytes, reads_regular_files_and_refuses_everything_else)
         std::string bytes = "left over";
         EXPECT_EQ(read_file_bytes(c.name, bytes, c.max_bytes), c.ok) << c.name << " " << c.max_bytes;
         EXPECT_EQ(bytes, c.bytes) << c.name << " " << c.max_bytes;
+        // The check without reading accepts exactly the files the reader reads.
+        EXPECT_EQ(regular_file_fits(c.name, c.max_bytes), c.ok) << c.name << " " << c.max_bytes;
     }
 }

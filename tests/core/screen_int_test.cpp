@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cmath>
 #include <limits>
 
 #include "core/screen_int.h"
@@ -34,4 +35,25 @@ TEST(Screen_int, truncates_toward_zero_and_saturates_by_sign)
     };
     for (const Case& c : cases)
         EXPECT_EQ(screen_int(c.value), c.expected) << c.value;
+}
+
+TEST(Screen_int, doubles_round_to_float_once_and_stay_defined_beyond_its_range)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        double value;
+        float expected;
+    };
+    const Case cases[] = {
+        {722.99999999, 723.0f},
+        {-75.000000001, -75.0f},
+        {3.5e38, inf},
+        {-1e300, -inf},
+        {double(std::numeric_limits<float>::max()), std::numeric_limits<float>::max()},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(to_float(c.value), c.expected) << c.value;
+        EXPECT_EQ(screen_int(to_float(c.value)), screen_int(c.expected)) << c.value;
+    }
+    EXPECT_TRUE(std::isnan(to_float(std::numeric_limits<double>::quiet_NaN())));
 }

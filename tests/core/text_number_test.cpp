@@ -3,7 +3,10 @@
 #include <cfloat>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 
 #include "core/text_number.h"
 
@@ -80,6 +83,43 @@ TEST(Text_number_float, out_of_range_clamps)
     for (const auto& c : clamp_cases)
         EXPECT_EQ(text_to_float(c.text), c.value) << c.text;
     EXPECT_TRUE(std::isnan(text_to_float("nan")));
+}
+
+// Random texts of the forms maps and configurations hold, and their near
+// misses: every one converts to the same bits as the C library's reading.
+TEST(Text_number, random_decimals_convert_as_the_c_library_does)
+{
+    std::uint32_t state = 2024;
+    auto next = [&state](std::uint32_t range) {
+        state = state * 1664525u + 1013904223u;
+        return (state >> 8) % range;
+    };
+    const char* const endings[] = {"", "", "", ")", "x", "e", "e3", "E-2", ".5", "1e40", " 7"};
+    for (int i = 0; i < 200000; ++i) {
+        std::string text;
+        const std::uint32_t sign = next(4);
+        if (sign == 1)
+            text += '-';
+        else if (sign == 2)
+            text += '+';
+        const std::uint32_t whole = next(12), fraction = next(12);
+        for (std::uint32_t d = 0; d < whole; ++d)
+            text += char('0' + next(10));
+        if (next(3) != 0) {
+            text += '.';
+            for (std::uint32_t d = 0; d < fraction; ++d)
+                text += char('0' + next(10));
+        }
+        text += endings[next(sizeof endings / sizeof endings[0])];
+        // Beyond the float range the result clamps (out_of_range_clamps).
+        const double read = std::strtod(text.c_str(), nullptr);
+        const float expected = static_cast<float>(read > FLT_MAX ? FLT_MAX : read < -FLT_MAX ? -FLT_MAX : read);
+        const float got = text_to_float(text);
+        ASSERT_EQ(std::memcmp(&got, &expected, sizeof got), 0) << text << ": " << got << " for " << expected;
+        const long long whole_value = std::strtoll(text.c_str(), nullptr, 10);
+        const int expected_int = whole_value > INT_MAX ? INT_MAX : whole_value < INT_MIN ? INT_MIN : int(whole_value);
+        ASSERT_EQ(text_to_int(text), expected_int) << text;
+    }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -256,6 +257,27 @@ TEST_F(Entity_map_fixture, a_map_cut_short_ends_with_a_warning_and_keeps_what_it
          "{ \"light\" \"_color\" \"1 1 1\" \"light_radius\" \"3 3 3\"\n\"origin\" \"1 x 3\" }\n"
          "{ \"light\" \"_color\" \"1 1 1\" \"light_radius\" \"3 3 3\" }\n",
          2, true, {1, 0, 0}},
+        // A number the float extraction refuses ends the file as well: an
+        // exponent without digits, a value beyond the float range.
+        {"an exponent without digits",
+         "{ \"light\" \"_color\" \"1 1 1\" \"light_radius\" \"3 3 3\"\n\"origin\" \"1 2 3e\" }\n"
+         "{ \"light\" \"_color\" \"1 1 1\" \"light_radius\" \"3 3 3\" }\n",
+         2, true, {1, 2, 0}},
+        {"an exponent with a sign only",
+         "{ \"light\" \"_color\" \"1 1 1\" \"light_radius\" \"3 3 3\"\n\"origin\" \"1 2 3e+\" }\n"
+         "{ \"light\" \"_color\" \"1 1 1\" \"light_radius\" \"3 3 3\" }\n",
+         2, true, {1, 2, 0}},
+        {"far beyond the float range",
+         "{ \"light\" \"_color\" \"1 1 1\" \"light_radius\" \"3 3 3\"\n\"origin\" \"1e999 5 5\" }\n"
+         "{ \"light\" \"_color\" \"1 1 1\" \"light_radius\" \"3 3 3\" }\n",
+         2, true, {0, 0, 0}},
+        {"just beyond the float range",
+         "{ \"light\" \"_color\" \"1 1 1\" \"light_radius\" \"3 3 3\"\n\"origin\" \"5 -3.5e38 5\" }\n"
+         "{ \"light\" \"_color\" \"1 1 1\" \"light_radius\" \"3 3 3\" }\n",
+         2, true, {5, 0, 0}},
+        {"the largest float and one too small to hold",
+         "{ \"light\" \"_color\" \"1 1 1\" \"light_radius\" \"3 3 3\" \"origin\" \"3.4028235e38 1e-999 2\" }\n",
+         0, true, {FLT_MAX, 0, 2}},
         {"a value without its closing character", "{ \"light\" \"_color\" \"1 1 1\" \"light_radius\" \"3 3 3",
          1, true, {}},
         {"the start of a value only", "{ \"light\" \"_color\" \"", 1, false, {}},

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -343,7 +344,12 @@ TEST(Portal_map, surface_outside_the_limits_is_dropped_and_the_next_read)
         ASSERT_EQ(scene.areas.size(), 1u) << c.warning;
         ASSERT_EQ(scene.areas[0]->surfaces.size(), 1u) << c.warning;
         Primitive* kept = scene.areas[0]->surfaces[0];
-        EXPECT_EQ(kept, get_factory<Primitive>().get("mesh_1")) << c.warning;
+        // The dropped surface left no objects: the kept one took the
+        // first names again.
+        EXPECT_EQ(kept, get_factory<Primitive>().get("mesh_0")) << c.warning;
+        EXPECT_EQ(get_factory<Primitive>().objects.size(), 1u) << c.warning;
+        EXPECT_EQ(get_factory<Batch>().objects.size(), 1u) << c.warning;
+        EXPECT_EQ(get_factory<Controller>().objects.size(), 1u) << c.warning;
         EXPECT_EQ(indices_of(*kept), (std::vector<std::uint16_t>{0, 2, 1})) << c.warning;
         EXPECT_EQ(scene.primitives.size(), 1u) << c.warning;
         // The section after the area is found as usual.
@@ -355,6 +361,58 @@ TEST(Portal_map, surface_outside_the_limits_is_dropped_and_the_next_read)
             << text.substr(0, 2000);
         EXPECT_EQ(count_lines_starting(text, "(!)"), 1u) << c.warning;
     }
+}
+
+TEST(Portal_map, dropped_and_cut_surfaces_leave_no_objects_behind)
+{
+    Registries registries;
+    make_material("m");
+    // An object of each registry made before the map, on a name a surface
+    // would take: the dropped surfaces must find their own objects.
+    get_factory<Controller>().create("controller", "controller_1");
+    const std::string good = surface("m", triangle_vertices, "0 1 2", 3, 3);
+    std::vector<std::string> surfaces;
+    for (int i = 0; i < 500; ++i) {
+        surfaces.push_back("{ \"x\" 0 0 }\n");
+        if (i % 100 == 0)
+            surfaces.push_back(good);
+        if (i % 100 == 50)
+            surfaces.push_back(surface("m", triangle_vertices, "0 1 3", 3, 3));
+    }
+    Scene_portal scene;
+    Log_capture log;
+    // The last surface of the second area is cut short by the end of input.
+    read_map(scene, model("_area0", surfaces) + "model { \"_area1\" 2 " + good + "{ \"m\" 3 3 ( 0 0");
+    ASSERT_EQ(scene.areas.size(), 2u);
+    EXPECT_EQ(scene.areas[0]->surfaces.size(), 5u);
+    EXPECT_EQ(scene.areas[1]->surfaces.size(), 1u);
+    // Six kept surfaces; the controller made before the map stays.
+    EXPECT_EQ(get_factory<Primitive>().objects.size(), 6u);
+    EXPECT_EQ(get_factory<Batch>().objects.size(), 6u);
+    EXPECT_EQ(get_factory<Controller>().objects.size(), 7u);
+    // What stays registered is what the kept surfaces use.
+    std::set<const void*> registered;
+    for (const auto& entry : get_factory<Primitive>().objects)
+        registered.insert(entry.second);
+    for (const auto& entry : get_factory<Batch>().objects)
+        registered.insert(entry.second);
+    for (const auto& entry : get_factory<Controller>().objects)
+        registered.insert(entry.second);
+    ASSERT_EQ(scene.primitives.size(), 6u);
+    for (Primitive* mesh : scene.primitives) {
+        EXPECT_EQ(registered.count(mesh), 1u);
+        EXPECT_EQ(registered.count(mesh->batch), 1u);
+        EXPECT_EQ(registered.count(mesh->controller), 1u);
+    }
+    // Every surface still logs its objects and its drop, in file order.
+    const std::string text = log.text();
+    EXPECT_EQ(count_lines_starting(text, "( )     name of mesh: "), 512u);
+    EXPECT_EQ(count_lines_starting(text, "( )     name of batch: "), 512u);
+    EXPECT_EQ(count_lines_starting(text, "(!)     surface "), 505u);
+    EXPECT_NE(text.find("(!)     surface 52 of _area0 dropped: index 3 at position 2 is not below the vertex count 3\n"
+                        "( )     name of controller: "),
+              std::string::npos);
+    EXPECT_NE(text.find("end of file inside surface 1 of _area1\n"), std::string::npos);
 }
 
 TEST(Portal_map, surface_without_registered_material_belongs_to_no_list)
@@ -603,4 +661,67 @@ TEST(Portal_map, load_proc_reads_regular_files_only)
     scene.load_proc("two.proc");
     EXPECT_EQ(scene.areas.size(), 2u);
     EXPECT_EQ(scene.nodes.size(), 2u);
+}
+
+namespace {
+
+// What a read left in the scene and the log, as text to compare.
+std::string describe_read(const Scene_portal& scene, const std::string& log)
+{
+    std::ostringstream out;
+    for (const auto& area : scene.areas) {
+        out << "area " << area->name << " " << area->index << " portals " << area->portals.size() << "\n";
+        for (const Primitive* surface : area->surfaces) {
+            out << " surface";
+            for (float v : surface->batch->vertices)
+                out << " " << v;
+            for (std::uint16_t i : surface->batch->indices)
+                out << " i" << i;
+            out << "\n";
+        }
+    }
+    for (const auto& portal : scene.portals) {
+        out << "portal " << portal->area_a << " " << portal->area_b;
+        for (const Vector3f& p : portal->points)
+            out << " " << p.x << "," << p.y << "," << p.z;
+        out << "\n";
+    }
+    for (const Portal_node& node : scene.nodes)
+        out << "node " << node.plane.x << " " << node.plane.y << " " << node.plane.z << " " << node.plane.w << " "
+            << node.front << " " << node.back << "\n";
+    return out.str() + log;
+}
+
+}  // namespace
+
+// load_proc reads the file's bytes in place; a stream of the same text must
+// give the same scene and log, wherever the text ends (inside a comment,
+// right after a brace, in the middle of a number or a section).
+TEST(Portal_map, a_file_reads_as_a_stream_of_its_text_wherever_it_ends)
+{
+    const std::string endings[] = {two_area_map, "model { \"_area0\" 0 } /* open", "model { \"_area0\" 0 } (",
+                                   "nodes { 1 ( 1 0 0 -64 ) -1 -1 }"};
+    for (const std::string& text : endings)
+        for (std::size_t keep = 0; keep <= text.size(); ++keep) {
+            const std::string cut = text.substr(0, keep);
+            std::string from_stream, from_file;
+            {
+                Registries registries;
+                make_material("textures/wall");
+                Scene_portal scene;
+                Log_capture log;
+                read_map(scene, cut, "cut.proc");
+                from_stream = describe_read(scene, log.text());
+            }
+            {
+                Registries registries;
+                make_material("textures/wall");
+                write_file("cut.proc", cut);
+                Scene_portal scene;
+                Log_capture log;
+                scene.load_proc("cut.proc");
+                from_file = describe_read(scene, log.text());
+            }
+            ASSERT_EQ(from_file, from_stream) << cut;
+        }
 }

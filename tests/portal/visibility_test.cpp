@@ -255,7 +255,12 @@ TEST_F(Visibility, project_turns_every_value_into_a_defined_pixel)
         {"w not a number", {5, 5, nan_value}, {0, 0}},
         {"saturates right and up", {huge, huge, 1}, {INT_MAX, INT_MAX}},
         {"saturates left and down", {-huge, -huge, 1}, {INT_MIN, INT_MIN}},
+        {"saturates beyond the float range", {huge, -huge, 1 / huge}, {INT_MAX, INT_MIN}},
         {"behind the eye mirrors", {1, 1, -1}, {0, 0}},
+        // Projected in double and rounded to float once: float arithmetic
+        // all the way gives 288 across and 260 up.
+        {"x rounded in double", {-8.07271194f, 4.67081928f, 28.83111f}, {287, 348}},
+        {"y rounded in double", {0.577401161f, -1.33585358f, 10.2757931f}, {422, 261}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

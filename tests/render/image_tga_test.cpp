@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <new>
@@ -92,6 +93,9 @@ const Tga_case tga_cases[] = {
     {"0x0 uncompressed", {0, 0, 2, 24, 0, 0, "", {}}, 0, 0, 1, 3, 24, 0, {}},
     {"0x0 run-length", {0, 0, 10, 24, 0, 0, "", {}}, 0, 0, 1, 3, 24, 0, {}},
     {"width 0 with a large height", {0, 65535, 2, 24, 0, 0, "", {}}, 0, 65535, 1, 3, 24, 0, {}},
+    {"width 0 with a large height, run-length", {0, 65535, 10, 24, 0, 0, "", {}}, 0, 65535, 1, 3, 24, 0, {}},
+    {"width 0, grey run-length", {0, 6148, 11, 8, 0, 0, "", {}}, 0, 6148, 3, 1, 8, 0, {}},
+    {"height 0 with a large width, run-length", {65535, 0, 10, 24, 0, 0, "", {}}, 65535, 0, 1, 3, 24, 0, {}},
 };
 
 TEST(Image_tga, decodes_the_supported_forms)
@@ -110,6 +114,87 @@ TEST(Image_tga, decodes_the_supported_forms)
         EXPECT_EQ(image.pixels, c.pixels);
         expect_consistent(image);
     }
+}
+
+// Larger pictures against the reading pixel by pixel: odd and even row
+// counts, rows longer and shorter than a packet, run-length packets that
+// run on from one row into the next, runs from 1 to 128 pixels.
+TEST(Image_tga, larger_pictures_match_a_pixel_by_pixel_reading)
+{
+    struct Shape {
+        unsigned width, height;
+    };
+    const Shape shapes[] = {{1, 1}, {5, 3}, {7, 4}, {130, 5}, {64, 64}, {3, 257}};
+    const unsigned depths[] = {24, 32};
+    const unsigned types[] = {2, 10};
+    unsigned seed = 7;
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 16;
+    };
+    for (const Shape& shape : shapes)
+        for (unsigned depth : depths)
+            for (unsigned type : types) {
+                SCOPED_TRACE(std::to_string(shape.width) + "x" + std::to_string(shape.height) + ", " +
+                             std::to_string(depth) + " bits, type " + std::to_string(type));
+                const std::size_t bytes = depth / 8;
+                const std::size_t count = std::size_t(shape.width) * shape.height;
+                // The file's pixels in file order, with repeats for the runs.
+                Bytes file_pixels;
+                while (file_pixels.size() < count * bytes) {
+                    Bytes p(bytes);
+                    for (auto& b : p)
+                        b = (unsigned char)next();
+                    const std::size_t repeat = 1 + next() % 6;
+                    for (std::size_t i = 0; i < repeat && file_pixels.size() < count * bytes; ++i)
+                        file_pixels.insert(file_pixels.end(), p.begin(), p.end());
+                }
+                Bytes data = file_pixels;
+                if (type == 10) {
+                    data.clear();
+                    for (std::size_t i = 0; i < count;) {
+                        std::size_t run = 1;
+                        while (i + run < count && run < 128 &&
+                               std::equal(&file_pixels[i * bytes], &file_pixels[i * bytes] + bytes,
+                                          &file_pixels[(i + run) * bytes]))
+                            ++run;
+                        if (run > 1) {
+                            data.push_back((unsigned char)(0x80 | (run - 1)));
+                            data.insert(data.end(), &file_pixels[i * bytes], &file_pixels[i * bytes] + bytes);
+                        } else {
+                            const std::size_t literal = std::min<std::size_t>(count - i, 1 + next() % 128);
+                            data.push_back((unsigned char)(literal - 1));
+                            data.insert(data.end(), &file_pixels[i * bytes], &file_pixels[(i + literal) * bytes]);
+                            run = literal;
+                        }
+                        i += run;
+                    }
+                }
+                Tga tga;
+                tga.width = shape.width;
+                tga.height = shape.height;
+                tga.type = type;
+                tga.depth = depth;
+                tga.descriptor = depth == 32 ? 8 : 0;
+                tga.data = data;
+                Image image;
+                ASSERT_TRUE(load_tga(image, make_tga(tga)));
+                ASSERT_EQ(image.pixels.size(), count * bytes);
+                // Row y of the image is file row height - 1 - y, each pixel
+                // blue, green, red (, alpha) in the file.
+                Bytes expected(count * bytes);
+                for (std::size_t y = 0; y < shape.height; ++y)
+                    for (std::size_t x = 0; x < shape.width; ++x) {
+                        const unsigned char* in = &file_pixels[((shape.height - 1 - y) * shape.width + x) * bytes];
+                        unsigned char* out = &expected[(y * shape.width + x) * bytes];
+                        out[0] = in[2];
+                        out[1] = in[1];
+                        out[2] = in[0];
+                        if (bytes == 4)
+                            out[3] = in[3];
+                    }
+                EXPECT_EQ(image.pixels, expected);
+            }
 }
 
 TEST(Image_tga, file_wrapper_logs_the_load_line_only)

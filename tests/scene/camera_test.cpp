@@ -379,6 +379,11 @@ TEST_F(Camera_fixture, screen_rectangles_of_boxes)
         {"ahead of a moved camera", {0, 0, 10}, {0, 0, 0}, {1, 1, 1}, true, {319, 480, 219, 380}},
         {"to the right", {}, {5, 0, -10}, {1, 1, 1}, true, {663, 882, 219, 380}},
         {"flat", {}, {0, 0, -10}, {1, 1, 0}, true, {327, 472, 227, 372}},
+        // Projected in double and rounded to float once before the
+        // truncation: 722.99998 becomes 723, 75.99998 stays below 76.
+        // Float arithmetic all the way gives 722 and 76.
+        {"rounded up to 723", {}, {2.61669946f, 1.4686954f, -5.8674345f}, {}, true, {723, 723, 481, 481}},
+        {"kept below 76", {}, {0.796321332f, -4.20206881f, -13.5866394f}, {}, true, {442, 442, 75, 75}},
         // The camera inside or on the surface: no rectangle, outputs kept.
         {"around the camera", {}, {0, 0, 0}, {1, 1, 1}, false, {-7, -7, -7, -7}},
         {"touching the camera", {}, {0, 0, -1}, {1, 1, 1}, false, {-7, -7, -7, -7}},

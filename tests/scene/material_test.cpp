@@ -391,6 +391,15 @@ TEST(Material, the_texture_scale_multiplies_both_lookups)
     expect_near(material.get_color_uv(Material::COLOR, 0.75f, 0.25f, 0), {7, 4, 100}, "clamp");
     // The direction (1, 0, 1/2) reaches x = 4 x 2 and y = 6 x 2 on face 0.
     expect_near(material.get_color(Material::COLOR, {1, 0, 0.5f}), {7, 7, 100}, "face");
+    // A face coordinate is worked out in double and rounded once: on a face
+    // 5 wide at scale 1.25, s = -0.68 reaches x = 1 exactly, the texel
+    // itself, where float arithmetic stops at 0.99999994.
+    Image odd;
+    make_coordinate_image(odd, 5, 4);
+    Texture odd_texture;
+    odd_texture.images = {&odd};
+    odd_texture.clamp = true;
+    EXPECT_EQ(textured(odd_texture, 1.25f).get_color(Material::COLOR, {1, 0.68f, 0}), Vector3f(1, 2.5f, 100));
     // Texel coordinates past the int range saturate.
     material.texture_scale = 1e30f;
     expect_near(material.get_color_uv(Material::COLOR, 1, -1, 0), {7, 0, 100}, "saturated");

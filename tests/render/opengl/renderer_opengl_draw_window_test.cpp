@@ -397,7 +397,7 @@ public:
     }
     void apply_material_constants(Material* material) override
     {
-        calls.push_back("material " + static_cast<Named_material*>(material)->name);
+        calls.push_back("material " + (material ? static_cast<Named_material*>(material)->name : "none"));
     }
 };
 
@@ -481,12 +481,14 @@ TEST_F(Renderer_opengl_window, default_render_depth_pass_then_one_pass_per_light
                          "inside draw blended shaded",
                          "material touching",
                          "touching draw blended shaded",
+                         "material none",
                          "no_material draw blended shaded",
                          "light blue",
                          "material inside",
                          "inside draw blended shaded",
                          "material touching",
                          "touching draw blended shaded",
+                         "material none",
                          "no_material draw blended shaded",
                      }));
     EXPECT_EQ(get_int(GL_CURRENT_PROGRAM), shader.program);
@@ -546,6 +548,7 @@ TEST_F(Renderer_opengl_window, default_render_without_shader_or_camera)
                          "outside draw blended",
                          "material outside_last_plane",
                          "outside_last_plane draw blended",
+                         "material none",
                          "no_material draw blended",
                      }));
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
