@@ -357,6 +357,16 @@ worker() {
                 cp "$(target_path "$app" "$config" "$file")" "$out.damaged"
             fi
             run_program "$app" "$app/start" "$config" "$out"
+            # The leak checker's own thread tracer can fault at exit while
+            # llvmpipe's threads wind down (seen on one case of the demo map
+            # under load, never when the case is run alone); that says
+            # nothing of the program, so such a run is made once more
+            # without the leak check, every other check kept.
+            if grep -aq 'LeakSanitizer has encountered a fatal error' "$out.stderr"; then
+                ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" \
+                    run_program "$app" "$app/start" "$config" "$out"
+                echo "leak check unavailable, run again without it" >"$out.note"
+            fi
             verdict=$(judge "$out" "$config" "$file" "$kind" "$app/start")
             restore "$app" "$config" "$file"
             rm -rf "${app:?}/start"/* "$app/start"/.[!.]* 2>/dev/null
