@@ -9,17 +9,10 @@
 # of every case is in <build-dir>/tests/app/damaged_data_all/results.txt.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=${1:-$root/build/asan}
-case "$build" in /*) ;; *) build=$PWD/$build ;; esac
+# shellcheck source=scripts/sanitizer_build.sh
+source "$root/scripts/sanitizer_build.sh"
+sanitizer_build "${1:-$root/build/asan}"
 
-if [ ! -f "$build/CMakeCache.txt" ]; then
-    cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Debug -DVORLANE_SANITIZE=ON || exit 1
-fi
-cmake --build "$build" -j "$(nproc)" >/dev/null || { echo "the build failed"; exit 1; }
-
-export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$root/tests/lsan.supp:print_suppressions=0}
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
-export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export VORLANE_DAMAGE_JOBS=${VORLANE_DAMAGE_JOBS:-$(($(nproc) / 2 > 0 ? $(nproc) / 2 : 1))}
 exec bash "$root/tests/app/damaged_data_test.sh" "$build/tests/app/program/vorlane_test_program" \
     "$root/config" "$build/data" "$build/tests/app/damaged_data_all" all

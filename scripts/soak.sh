@@ -11,17 +11,9 @@
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 frames=${1:-5000}
-build=${2:-$root/build/asan}
-case "$build" in /*) ;; *) build=$PWD/$build ;; esac
-
-if [ ! -f "$build/CMakeCache.txt" ]; then
-    cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Debug -DVORLANE_SANITIZE=ON || exit 1
-fi
-cmake --build "$build" -j "$(nproc)" >/dev/null || { echo "the build failed"; exit 1; }
-
-export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$root/tests/lsan.supp:print_suppressions=0}
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
-export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+# shellcheck source=scripts/sanitizer_build.sh
+source "$root/scripts/sanitizer_build.sh"
+sanitizer_build "${2:-$root/build/asan}"
 exec bash "$root/tests/with_own_xvfb.sh" bash "$root/tests/app/soak_test.sh" \
     "$build/tests/app/program/vorlane_test_program" "$root/config/scene.txt" "$build/data" \
     "$build/tests/app/soak_long" "$frames"

@@ -37,19 +37,19 @@ case_timeout=${VORLANE_DAMAGE_TIMEOUT:-60}
 # few frames, and the workers run side by side.
 export LP_NUM_THREADS=${LP_NUM_THREADS:-2}
 export SDL_VIDEODRIVER=x11
-here=$(cd "$(dirname "$0")" && pwd)
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+# shellcheck source=tests/app/lib.sh
+source "$here/lib.sh"
+# shellcheck source=scripts/xvfb.sh
 source "$here/../../scripts/xvfb.sh"
 
 case "$selection" in
 all | ci) ;;
 *) echo "FAIL: selection '$selection' is neither all nor ci"; exit 1 ;;
 esac
-for tool in xdotool Xvfb od dd; do
-    command -v "$tool" >/dev/null || { echo "FAIL: $tool is missing (scripts/install_packages.sh)"; exit 1; }
-done
+need_tools xdotool Xvfb od dd
 
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+make_work
 mkdir -p "$artefacts"
 rm -rf "${artefacts:?}"/failed
 rm -f "$artefacts/results.txt"
@@ -66,12 +66,8 @@ run_program() {
     (cd "$start" && exec timeout -s KILL "$case_timeout" "$app/bin/vorlane" "$config" \
         >"$out.stdout" 2>"$out.stderr") &
     pid=$!
-    # A poll of 50 ms: the run either starts rendering or ends.
-    for ((i = 0; i < case_timeout * 20; i++)); do
-        grep -qxF '( ) Start rendering' "$app/bin/log.txt" 2>/dev/null && break
-        kill -0 "$pid" 2>/dev/null || break
-        sleep 0.05
-    done
+    # The run either starts rendering or ends.
+    wait_for_line "$app/bin/log.txt" '( ) Start rendering' "$case_timeout" "$pid"
     if kill -0 "$pid" 2>/dev/null; then
         # The first poll of the frame loop follows the start at once; after
         # a moment Escape meets a loop that has drawn frames. On the way the
@@ -92,11 +88,6 @@ run_program() {
     xdotool keyup Escape 2>/dev/null
     echo "$status" >"$out.status"
     cp "$app/bin/log.txt" "$out.log" 2>/dev/null || : >"$out.log"
-}
-
-# frames_drawn LOG: the frame count of the statistics at the end of a log.
-frames_drawn() {
-    sed -n 's/^( ) *\([0-9][0-9]*\) frame(s) rendered in .*/\1/p' "$1" | tail -n 1
 }
 
 # A tree the program runs in: bin/ with the program and the
@@ -380,6 +371,8 @@ worker() {
 
 mkdir -p "$work/out" "$work/results"
 start_xvfb || { echo "FAIL: Xvfb did not start"; exit 1; }
+# start_xvfb set its own exit trap: the scratch directory goes too.
+trap 'kill "$VORLANE_XVFB_PID" 2>/dev/null; rm -rf "$work"' EXIT
 make_app "$work/clean"
 for config in "${configurations[@]}"; do
     run_program "$work/clean" "$work/clean/start" "$config" "$work/clean_$config"

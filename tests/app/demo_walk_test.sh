@@ -11,41 +11,22 @@
 # Usage: demo_walk_test.sh PROGRAM CONFIGURATION DATA_DIR ARTEFACT_DIR, with
 # DISPLAY set. The screenshots stay in ARTEFACT_DIR.
 set -u
+# shellcheck source=tests/app/lib.sh
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 program=$1
 configuration=$2
 data=$3
 artefacts=$4
-work=$(mktemp -d)
-pid=
-trap '[ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null; rm -rf "$work"' EXIT
+make_work kill
 export SDL_VIDEODRIVER=x11
-failures=0
 
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
-
-# The program runs from bin/ and finds its data as ../data.
-mkdir -p "$work/bin" "$artefacts"
+mkdir -p "$artefacts"
 rm -f "$artefacts"/*.xwd "$artefacts"/log.txt
-ln -s "$data" "$work/data"
-cp "$program" "$work/bin/vorlane"
+program_tree "$program" "$data"
 sed 's/^\( *amplitude\) .*/\1 0 0 0/' "$configuration" >"$work/bin/room.txt"
 grep -q '^ *amplitude 0 0 0$' "$work/bin/room.txt" || fail "the configuration has no oscillator to hold still"
-width=$(sed -n 's/^ *window_width \([0-9]*\)$/\1/p' "$work/bin/room.txt" | head -n 1)
-height=$(sed -n 's/^ *window_height \([0-9]*\)$/\1/p' "$work/bin/room.txt" | head -n 1)
+window_size "$work/bin/room.txt"
 caption=$(sed -n 's/^ *window_caption \(.*\)$/\1/p' "$work/bin/room.txt" | head -n 1)
-
-# wait_for_line FILE LINE SECONDS: true once FILE holds LINE as a whole line.
-wait_for_line() {
-    local i
-    for ((i = 0; i < $3 * 20; i++)); do
-        grep -qxF -- "$2" "$1" 2>/dev/null && return 0
-        sleep 0.05
-    done
-    return 1
-}
 
 # shot NAME: the window's picture as ARTEFACT_DIR/NAME.xwd.
 shot() {
@@ -62,13 +43,6 @@ same() {
     cmp -s <(pixels "$1") <(pixels "$2")
 }
 
-# hold KEY SECONDS: the key stays down across several frames.
-hold() {
-    xdotool keydown "$1"
-    sleep "$2"
-    xdotool keyup "$1"
-}
-
 centre_x=$((width / 2))
 centre_y=$((height / 2))
 
@@ -79,15 +53,12 @@ if ! wait_for_line "$work/bin/log.txt" "( ) Start rendering" 60; then
     cat "$work/bin/log.txt" 2>/dev/null
     exit 1
 fi
-window=$(timeout 10 xdotool search --sync --name "^$caption\$" | head -n 1)
+window=$(find_window "^$caption\$" 10)
 if [ -z "$window" ]; then
     fail "no window named $caption"
     exit 1
 fi
-# Keys reach the window under the pointer; at the centre the mouse does not
-# turn the camera.
-xdotool mousemove --window "$window" "$centre_x" "$centre_y"
-xdotool windowfocus --sync "$window"
+focus_window
 sleep 1
 
 shot start
@@ -117,11 +88,8 @@ sleep 0.5
 shot turned_still
 same turned turned_still || fail "the camera kept turning once the mouse was back at the centre"
 
-xdotool keydown Escape
-wait "$pid"
+stop_with_escape
 status=$?
-pid=
-xdotool keyup Escape
 [ "$status" -eq 0 ] || fail "status $status, expected 0"
 
 log="$work/bin/log.txt"
@@ -141,8 +109,4 @@ else
         fail "average line '${lines[$((count - 1))]}'"
 fi
 
-if [ "$failures" -ne 0 ]; then
-    echo "$failures check(s) failed; screenshots in $artefacts"
-    exit 1
-fi
-echo "all demonstration checks passed; screenshots in $artefacts"
+end_checks "all demonstration checks passed" "screenshots in $artefacts"

@@ -13,30 +13,23 @@
 # Usage: portal_demo_test.sh PROGRAM CONFIGURATION DATA_DIR ARTEFACT_DIR,
 # with DISPLAY set. The screenshots stay in ARTEFACT_DIR as PNG files.
 set -u
+# shellcheck source=tests/app/lib.sh
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 program=$1
 configuration=$2
 data=$3
 artefacts=$4
-work=$(mktemp -d)
-pid=
-trap '[ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null; rm -rf "$work"' EXIT
+make_work kill
 export SDL_VIDEODRIVER=x11
-failures=0
 
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
-
-for tool in xdotool xwd xwdtopnm pamdepth pnmcut pnmtopng ppmhist; do
-    command -v "$tool" >/dev/null || { echo "FAIL: $tool is missing (scripts/install_packages.sh)"; exit 1; }
-done
+need_tools xdotool xwd xwdtopnm pamdepth pnmcut pnmtopng ppmhist
 
 # The program runs from bin/ and finds its data as ../data: here the
 # generated data, but for the player start, which the walk needs level
 # with the hall's east doorway (y 4.5 to 7.5): it moves from (8, 2) to
 # (8, 6), still in the hall.
-mkdir -p "$work/bin" "$work/data/maps" "$artefacts"
+program_tree "$program"
+mkdir -p "$work/data/maps" "$artefacts"
 rm -f "$artefacts"/*.png "$artefacts"/*.txt
 for entry in "$data"/*; do
     [ "$(basename "$entry")" = maps ] || ln -s "$entry" "$work/data/"
@@ -44,7 +37,6 @@ done
 ln -s "$data/maps/demo.proc" "$work/data/maps/"
 sed 's/^"origin" "8 2 1.7"$/"origin" "8 6 1.7"/' "$data/maps/demo.map" >"$work/data/maps/demo.map"
 grep -q '^"origin" "8 6 1.7"$' "$work/data/maps/demo.map" || fail "the entity map has no player start at (8, 2)"
-cp "$program" "$work/bin/vorlane"
 # The camera moves 1.5 units a second (the demonstration's 5 would do): a
 # loaded machine can stall for seconds, and the frame after a stall moves
 # the camera by the whole stall, which at this speed still cannot jump
@@ -53,20 +45,9 @@ sed 's/^\( *speed\) .*/\1 1.5/' "$configuration" >"$work/bin/portal.txt"
 grep -q '^ *speed 1.5$' "$work/bin/portal.txt" || fail "the configuration has no camera speed"
 grep -q '^ *use_portals true$' "$work/bin/portal.txt" || fail "the configuration does not switch portals on"
 sed 's/^\( *use_portals\) true$/\1 false/' "$work/bin/portal.txt" >"$work/bin/plain.txt"
-width=$(sed -n 's/^ *window_width \([0-9]*\)$/\1/p' "$work/bin/portal.txt" | head -n 1)
-height=$(sed -n 's/^ *window_height \([0-9]*\)$/\1/p' "$work/bin/portal.txt" | head -n 1)
+window_size "$work/bin/portal.txt"
 
 number='[0-9]+(\.[0-9]+)?(e[-+]?[0-9]+)?'
-
-# wait_for_line FILE LINE SECONDS: true once FILE holds LINE as a whole line.
-wait_for_line() {
-    local i
-    for ((i = 0; i < $3 * 20; i++)); do
-        grep -qxF -- "$2" "$1" 2>/dev/null && return 0
-        sleep 0.05
-    done
-    return 1
-}
 
 # shot NAME: the window's picture as NAME.pnm in the work directory and
 # NAME.png among the artefacts. The screen is captured, not the window:
@@ -94,13 +75,6 @@ count() {
 # lit NAME: the number of pixels that are not black.
 lit() {
     ppmhist -noheader "$work/$1.pnm" | awk '!($1 == 0 && $2 == 0 && $3 == 0) { n += $5 } END { print n + 0 }'
-}
-
-# hold KEY SECONDS: the key stays down across several frames.
-hold() {
-    xdotool keydown "$1"
-    sleep "$2"
-    xdotool keyup "$1"
 }
 
 caption() {
@@ -169,26 +143,20 @@ start() {
         cat "$work/bin/log.txt" "$work/stderr.txt" 2>/dev/null
         exit 1
     fi
-    window=$(timeout 20 xdotool search --sync --name '^Vorlane, sector: ' | head -n 1)
+    window=$(find_window '^Vorlane, sector: ' 20)
     if [ -z "$window" ]; then
         fail "$1: no window with the portal scene's caption"
         exit 1
     fi
-    # Keys reach the window under the pointer; at the centre the mouse does
-    # not turn the camera.
-    xdotool mousemove --window "$window" $((width / 2)) $((height / 2))
-    xdotool windowfocus --sync "$window"
+    focus_window
     eval "$(xdotool getwindowgeometry --shell "$window" | sed -n 's/^\([XY]\)=/window_\L\1=/p')"
     sleep 1
 }
 
 # finish NAME: ends the run with Escape and checks its exit and its log.
 finish() {
-    xdotool keydown Escape
-    wait "$pid"
+    stop_with_escape
     local status=$?
-    pid=
-    xdotool keyup Escape
     [ "$status" -eq 0 ] || fail "$1: status $status, expected 0"
     cp "$work/bin/log.txt" "$artefacts/$1_log.txt"
     cp "$work/stderr.txt" "$artefacts/$1_stderr.txt"
@@ -199,7 +167,7 @@ finish() {
     # The one error the map asks for: a lamp whose radius is too small.
     grep -n '^<!>\|^(!)' "$work/bin/log.txt" | grep -v '^[0-9]*:<!> *0\.05$' && fail "$1: unexpected errors or warnings"
     grep -q '^<!> *0\.05$' "$work/bin/log.txt" || fail "$1: the tiny lamp's radius was not reported"
-    frames=$(sed -n 's/^( ) *\([0-9]*\) frame(s) rendered in .*/\1/p' "$work/bin/log.txt")
+    frames=$(frames_drawn "$work/bin/log.txt")
     [ -n "$frames" ] || fail "$1: no frame statistics"
 }
 
@@ -305,8 +273,4 @@ shot plain_after_m
 same plain_start plain_after_m || fail "portals off: 'm' changed the picture"
 finish plain
 
-if [ "$failures" -ne 0 ]; then
-    echo "$failures check(s) failed; screenshots in $artefacts"
-    exit 1
-fi
-echo "all portal demonstration checks passed; screenshots in $artefacts"
+end_checks "all portal demonstration checks passed" "screenshots in $artefacts"

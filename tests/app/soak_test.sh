@@ -12,46 +12,32 @@
 # with DISPLAY set (a server of its own: the walk moves the pointer). The
 # log and the standard error of the run stay in ARTEFACT_DIR.
 set -u
+# shellcheck source=tests/app/lib.sh
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 program=$1
 configuration=$2
 data=$(cd "$3" && pwd)
 artefacts=$4
 wanted=$5
-work=$(mktemp -d)
-pid=
-trap '[ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null; rm -rf "$work"' EXIT
+make_work kill
 export SDL_VIDEODRIVER=x11
 # Fewer threads of the software renderer: a frame waits for every thread,
 # and on a loaded machine one thread that does not run stalls the frame.
 export LP_NUM_THREADS=${LP_NUM_THREADS:-4}
-failures=0
 
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
-
-command -v xdotool >/dev/null || { echo "FAIL: xdotool is missing (scripts/install_packages.sh)"; exit 1; }
+need_tools xdotool
 [[ "$wanted" =~ ^[0-9]+$ ]] || { echo "FAIL: frames '$wanted' is no number"; exit 1; }
 
-mkdir -p "$work/bin" "$artefacts"
+mkdir -p "$artefacts"
 rm -f "$artefacts/soak_log.txt" "$artefacts/soak_stderr.txt" "$artefacts/soak_lost.png"
-ln -s "$data" "$work/data"
-cp "$program" "$work/bin/vorlane"
+program_tree "$program" "$data"
 # At under a third of the demonstration's speed each step moves the camera
 # little, so the walk finds the doorways even when few frames a second are
 # drawn, and a frame that stalls for seconds moves it by less than a room.
 speed=1.5
 sed "s/^\( *speed\) .*/\1 $speed/" "$configuration" >"$work/bin/soak.txt"
 grep -q "^ *speed $speed\$" "$work/bin/soak.txt" || { echo "FAIL: the configuration has no camera speed"; exit 1; }
-width=$(sed -n 's/^ *window_width \([0-9]*\)$/\1/p' "$work/bin/soak.txt" | head -n 1)
-height=$(sed -n 's/^ *window_height \([0-9]*\)$/\1/p' "$work/bin/soak.txt" | head -n 1)
-
-hold() {
-    xdotool keydown "$1"
-    sleep "$2"
-    xdotool keyup "$1"
-}
+window_size "$work/bin/soak.txt"
 
 caption() {
     xdotool getwindowname "$window" 2>/dev/null
@@ -183,11 +169,8 @@ walk() {
 
 # finish: Escape, then the checks of the run's end; exits.
 finish() {
-    xdotool keydown Escape
-    wait "$pid"
+    stop_with_escape
     local status=$?
-    pid=
-    xdotool keyup Escape
     cp "$work/bin/log.txt" "$artefacts/soak_log.txt"
     cp "$work/stderr.txt" "$artefacts/soak_stderr.txt"
     [ "$status" -eq 0 ] || fail "status $status, expected 0"
@@ -196,7 +179,7 @@ finish() {
         head -n 60 "$work/stderr.txt"
     fi
     local drawn
-    drawn=$(sed -n 's/^( ) *\([0-9][0-9]*\) frame(s) rendered in .*/\1/p' "$work/bin/log.txt")
+    drawn=$(frames_drawn "$work/bin/log.txt")
     # The statistics close the log: the three lines of the renderer.
     tail -n 3 "$work/bin/log.txt" | grep -q '^( ) *avarage: ' || fail "the log does not end with the frame statistics"
     [ "${drawn:-0}" -ge "$wanted" ] || fail "only ${drawn:-0} frames drawn, $wanted wanted"
@@ -226,22 +209,16 @@ rm -f "$work/bin/log.txt"
 xdotool mousemove $((width / 2)) $((height / 2))
 timeout --foreground -s KILL $((wanted / 2 + 900)) "$work/bin/vorlane" soak.txt 2>"$work/stderr.txt" &
 pid=$!
-for ((i = 0; i < 2400; i++)); do
-    grep -qxF '( ) Start rendering' "$work/bin/log.txt" 2>/dev/null && break
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.05
-done
-window=$(timeout 30 xdotool search --sync --name '^Vorlane, sector: ' | head -n 1)
+wait_for_line "$work/bin/log.txt" '( ) Start rendering' 120 "$pid"
+window=$(find_window '^Vorlane, sector: ' 30)
 if [ -z "$window" ]; then
     echo "FAIL: no window with the portal scene's caption"
     cat "$work/bin/log.txt" "$work/stderr.txt" 2>/dev/null | tail -n 40
     exit 1
 fi
-# Keys reach the window under the pointer; at the centre the mouse does
-# not turn the camera, so the camera keeps facing north: Up walks north,
-# Right east.
-xdotool mousemove --window "$window" $((width / 2)) $((height / 2))
-xdotool windowfocus --sync "$window"
+# With the pointer at the centre the camera keeps facing north: Up walks
+# north, Right east.
+focus_window
 sleep 1
 count_frames
 note_sector

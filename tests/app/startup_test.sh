@@ -3,15 +3,10 @@
 # the log says: the program moves to its own directory, keeps one log per
 # run there, and leaves the directory it was started from untouched.
 set -u
+# shellcheck source=tests/app/lib.sh
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 program=$1
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
+make_work
 
 # expect_log FILE TEXT: the file holds exactly TEXT and a final line end,
 # byte for byte.
@@ -86,8 +81,4 @@ expect_log "$work/start/log.txt" "$opening
 (+) Initializate kernel from here.txt
 <!>   Base is not defined!"
 
-if [ "$failures" -ne 0 ]; then
-    echo "$failures check(s) failed"
-    exit 1
-fi
-echo "all start-up checks passed"
+end_checks "all start-up checks passed"

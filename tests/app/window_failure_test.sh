@@ -5,15 +5,10 @@
 #
 # Usage: window_failure_test.sh PROGRAM, with DISPLAY set.
 set -u
+# shellcheck source=tests/app/lib.sh
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 program=$1
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
+make_work
 
 cp "$program" "$work/vorlane_test_program"
 
@@ -69,8 +64,4 @@ run_case "negative width" x11 "$DISPLAY" "window_width -1" \
 run_case "huge height" x11 "$DISPLAY" "window_height 100000" \
     "<!>     Video mode set failed - window size 800 x 100000 is outside 0 to 8192"
 
-if [ "$failures" -ne 0 ]; then
-    echo "$failures check(s) failed"
-    exit 1
-fi
-echo "all window failure checks passed"
+end_checks "all window failure checks passed"

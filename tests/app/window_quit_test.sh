@@ -7,18 +7,13 @@
 #
 # Usage: window_quit_test.sh PROGRAM CLOSE_WINDOW_TOOL, with DISPLAY set.
 set -u
+# shellcheck source=tests/app/lib.sh
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 program=$1
 close_window=$2
-work=$(mktemp -d)
+make_work
 caption=vorlane_quit_test
-trap 'rm -rf "$work"' EXIT
 export SDL_VIDEODRIVER=x11
-failures=0
-
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
 
 cp "$program" "$work/vorlane_test_program"
 cat >"$work/scene.txt" <<CONFIG
@@ -30,16 +25,6 @@ base create sdl {
 renderer create opengl
 scene create test_scene
 CONFIG
-
-# wait_for_line FILE LINE SECONDS: true once FILE holds LINE as a whole line.
-wait_for_line() {
-    local i
-    for ((i = 0; i < $3 * 20; i++)); do
-        grep -qxF -- "$2" "$1" 2>/dev/null && return 0
-        sleep 0.05
-    done
-    return 1
-}
 
 # Starts the program and waits until it renders; sets pid (of the bounding
 # timeout, which passes signals on) and window (the named X window).
@@ -57,7 +42,7 @@ start_program() {
         cat "$work/log.txt" 2>/dev/null
         return 1
     fi
-    window=$(timeout 10 xdotool search --sync --name "^$caption\$" | head -n 1)
+    window=$(find_window "^$caption\$" 10)
     if [ -z "$window" ]; then
         fail "$1: no window named $caption"
         return 1
@@ -183,8 +168,4 @@ else
     wait "$pid" 2>/dev/null
 fi
 
-if [ "$failures" -ne 0 ]; then
-    echo "$failures check(s) failed"
-    exit 1
-fi
-echo "all window quit checks passed"
+end_checks "all window quit checks passed"

@@ -3,15 +3,10 @@
 # and a grid, each written into a directory of its own; two runs write the
 # same bytes.
 set -u
+# shellcheck source=tests/app/lib.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../app/lib.sh"
 datagen=$1
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
+make_work
 
 # Refused: status 2, a usage text, nothing written.
 while IFS= read -r args; do
