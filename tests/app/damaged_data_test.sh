@@ -359,6 +359,7 @@ worker() {
                 echo "leak check unavailable, run again without it" >"$out.note"
             fi
             verdict=$(judge "$out" "$config" "$file" "$kind" "$app/start")
+            [ -f "$out.note" ] && verdict="$verdict [$(cat "$out.note")]"
             restore "$app" "$config" "$file"
             rm -rf "${app:?}/start"/* "$app/start"/.[!.]* 2>/dev/null
             echo "case $index | $config | $file | $label | $verdict" >"$work/results/$index"
@@ -434,7 +435,9 @@ cat "$work"/results/worker* 2>/dev/null
 # The outcomes: how many cases ended which way.
 echo "outcomes:"
 LC_ALL=C sed 's/.* | \([A-Za-z-]*\)[ :].*/\1/; s/.* | \([A-Za-z-]*\)$/\1/' "$artefacts/results.txt" | sort | uniq -c
-sed -n 's/.* | frames [0-9]*, \(.*\)$/drew frames, \1/p' "$artefacts/results.txt" | sort | uniq -c
+sed -n 's/ \[.*\]$//; s/.* | frames [0-9]*, \(.*\)$/drew frames, \1/p' "$artefacts/results.txt" | sort | uniq -c
+again=$(grep -c '\[leak check unavailable' "$artefacts/results.txt")
+[ "$again" -eq 0 ] || printf "%7d run(s) made again without the leak check\n" "$again"
 echo "outcomes by kind of damage:"
 LC_ALL=C awk -F' [|] ' '{ split($4, label, "-"); split($5, verdict, "[ :,]"); print label[1], verdict[1] }' \
     "$artefacts/results.txt" | sort | uniq -c

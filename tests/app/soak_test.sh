@@ -190,7 +190,9 @@ finish() {
     [ "$cycles" -ge 3 ] || fail "the shaders were cycled $cycles times"
     [ $((rects % 2)) -eq 0 ] && [ "$rects" -ge 2 ] || fail "the light rectangles were toggled $rects times"
     [ $((boxes % 2)) -eq 0 ] && [ "$boxes" -ge 2 ] || fail "the light boxes were toggled $boxes times"
-    echo "soak: $rounds round(s) of the walk, ${drawn:-0} frames, sectors ${!visited[*]}," \
+    local sectors
+    sectors=$(printf '%s\n' "${!visited[@]}" | sort -n | paste -sd ' ')
+    echo "soak: $rounds round(s) of the walk, ${drawn:-0} frames, sectors $sectors," \
         "shaders cycled $cycles times, overlays toggled $rects and $boxes times"
     tail -n 3 "$work/bin/log.txt"
     if [ "$failures" -ne 0 ]; then
