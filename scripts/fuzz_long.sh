@@ -11,7 +11,8 @@
 # Environment: VORLANE_FUZZ_JOBS targets at once (default: the cores less
 # two, at most the number of targets); VORLANE_FUZZ_RUNS stops a target
 # once it has made that many runs (default: only the time); VORLANE_FUZZ_BUILD
-# the build tree (default build/fuzz, configured and built here).
+# the build tree (default build/fuzz, configured and built here);
+# ASAN_OPTIONS (default malloc_context_size=8, see below).
 # A finding (crash, leak, timeout, allocation above 512 MiB) stays in
 # <build>/fuzz_long/<target>/findings/; the script ends with status 1.
 set -uo pipefail
@@ -43,6 +44,14 @@ jobs=${VORLANE_FUZZ_JOBS:-$((cores > 2 ? cores - 2 : 1))}
 [ "$jobs" -le "${#targets[@]}" ] || jobs=${#targets[@]}
 [ "$jobs" -ge 1 ] || jobs=1
 seconds=$((minutes * 60))
+# AddressSanitizer keeps the call stack of every allocation and free it
+# sees, each distinct one for good. Trees of hundreds of levels, freed
+# level by level, make distinct stacks of 30 frames by the thousand: the
+# collision reader's resident memory grew by about 200 MiB a million runs
+# and would pass the limit below before ten million. Stacks of 8 frames
+# grow it a seventh as fast and still show where a faulty block was made
+# and freed.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-malloc_context_size=8}
 runs_flag=()
 [ -n "${VORLANE_FUZZ_RUNS:-}" ] && runs_flag=(-runs="$VORLANE_FUZZ_RUNS")
 
