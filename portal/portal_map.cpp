@@ -42,6 +42,29 @@ public:
     void move_to(const char* position) { setg(eback(), const_cast<char*>(position), egptr()); }
 };
 
+// The next word of a loaded file, in place: skips blanks, then takes the
+// bytes up to the next blank and moves the buffer past them, leaving the
+// stream's states as `in >> token` would. Null when only blanks are left.
+const char* scan_word(std::istream& in, Byte_span_buffer& span, std::size_t& length)
+{
+    const char* p = span.next();
+    const char* const end = span.end();
+    while (p < end && is_blank(static_cast<unsigned char>(*p)))
+        ++p;
+    const char* const start = p;
+    while (p < end && !is_blank(static_cast<unsigned char>(*p)))
+        ++p;
+    span.move_to(p);
+    if (p == start) {
+        in.setstate(std::ios::eofbit | std::ios::failbit);
+        return nullptr;
+    }
+    if (p == end)
+        in.setstate(std::ios::eofbit);
+    length = std::size_t(p - start);
+    return start;
+}
+
 // What `in >> token` does, with the same stream states afterwards, for the
 // blanks of the "C" locale: skip blanks, then take characters up to the
 // next blank. Straight from the stream buffer, without the sentry and the
@@ -56,22 +79,11 @@ bool read_word(std::istream& in, std::string& token)
     std::streambuf* buffer = in.rdbuf();
     if (buffer && typeid(*buffer) == typeid(Byte_span_buffer)) {
         // A whole file in memory: the same scan over its bytes in place.
-        Byte_span_buffer& span = static_cast<Byte_span_buffer&>(*buffer);
-        const char* p = span.next();
-        const char* const end = span.end();
-        while (p < end && is_blank(static_cast<unsigned char>(*p)))
-            ++p;
-        const char* const start = p;
-        while (p < end && !is_blank(static_cast<unsigned char>(*p)))
-            ++p;
-        span.move_to(p);
-        if (p == start) {
-            in.setstate(std::ios::eofbit | std::ios::failbit);
+        std::size_t length = 0;
+        const char* start = scan_word(in, static_cast<Byte_span_buffer&>(*buffer), length);
+        if (!start)
             return false;
-        }
-        token.assign(start, std::size_t(p - start));
-        if (p == end)
-            in.setstate(std::ios::eofbit);
+        token.assign(start, length);
         return true;
     }
     using traits = std::char_traits<char>;
@@ -137,23 +149,12 @@ const char* next_number_text(std::istream& in, std::string& scratch)
     }
     // read_map_token over the bytes, without copying the token.
     Byte_span_buffer& span = static_cast<Byte_span_buffer&>(*buffer);
-    const char* p = span.next();
-    const char* const end = span.end();
     bool in_comment = false;
     for (;;) {
-        while (p < end && is_blank(static_cast<unsigned char>(*p)))
-            ++p;
-        const char* const start = p;
-        while (p < end && !is_blank(static_cast<unsigned char>(*p)))
-            ++p;
-        span.move_to(p);
-        if (p == start) {
-            in.setstate(std::ios::eofbit | std::ios::failbit);
+        std::size_t length = 0;
+        const char* const start = scan_word(in, span, length);
+        if (!start)
             return "EOF";
-        }
-        if (p == end)
-            in.setstate(std::ios::eofbit);
-        const std::size_t length = std::size_t(p - start);
         const bool two = length == 2;
         if (in_comment) {
             in_comment = !(two && start[0] == '*' && start[1] == '/');
@@ -162,7 +163,7 @@ const char* next_number_text(std::istream& in, std::string& scratch)
         } else if (!(length == 1 && (*start == '{' || *start == '}' || *start == '(' || *start == ')'))) {
             return start;
         }
-        if (p == end) {
+        if (in.eof()) {
             // The token was the input's last: the next read fails, as the
             // stream's own reading would.
             in.setstate(std::ios::failbit);
