@@ -15,12 +15,17 @@
 set -u
 # shellcheck source=tests/app/lib.sh
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+# shellcheck source=tests/app/walk.sh
+source "$(dirname "${BASH_SOURCE[0]}")/walk.sh"
 program=$1
 configuration=$2
 data=$3
 artefacts=$4
 make_work kill
 export SDL_VIDEODRIVER=x11
+# Fewer threads of the software renderer: a frame waits for every thread,
+# and on a loaded machine one thread that does not run stalls the frame.
+export LP_NUM_THREADS=${LP_NUM_THREADS:-4}
 
 need_tools xdotool xwd xwdtopnm pamdepth pnmcut pnmtopng ppmhist
 
@@ -39,10 +44,11 @@ sed 's/^"origin" "8 2 1.7"$/"origin" "8 6 1.7"/' "$data/maps/demo.map" >"$work/d
 grep -q '^"origin" "8 6 1.7"$' "$work/data/maps/demo.map" || fail "the entity map has no player start at (8, 2)"
 # The camera moves 1.5 units a second (the demonstration's 5 would do): a
 # loaded machine can stall for seconds, and the frame after a stall moves
-# the camera by the whole stall, which at this speed still cannot jump
-# over a room.
-sed 's/^\( *speed\) .*/\1 1.5/' "$configuration" >"$work/bin/portal.txt"
-grep -q '^ *speed 1.5$' "$work/bin/portal.txt" || fail "the configuration has no camera speed"
+# the camera by the whole stall, which at this speed seldom jumps over a
+# room; the walks step back when it does.
+speed=1.5
+sed "s/^\( *speed\) .*/\1 $speed/" "$configuration" >"$work/bin/portal.txt"
+grep -q "^ *speed $speed\$" "$work/bin/portal.txt" || fail "the configuration has no camera speed"
 grep -q '^ *use_portals true$' "$work/bin/portal.txt" || fail "the configuration does not switch portals on"
 sed 's/^\( *use_portals\) true$/\1 false/' "$work/bin/portal.txt" >"$work/bin/plain.txt"
 window_size "$work/bin/portal.txt"
@@ -77,17 +83,10 @@ lit() {
     ppmhist -noheader "$work/$1.pnm" | awk '!($1 == 0 && $2 == 0 && $3 == 0) { n += $5 } END { print n + 0 }'
 }
 
-caption() {
-    xdotool getwindowname "$window"
-}
-
 # frames N: the seconds N frames take at the caption's frame rate, at
 # least 0.5 and at most 5.
 frames() {
-    local fps=1
-    [[ "$(caption)" =~ fps:\ ([0-9]+) ]] && fps=${BASH_REMATCH[1]}
-    [ "$fps" -ge 1 ] || fps=1
-    awk -v n="$1" -v f="$fps" 'BEGIN { t = n / f; if (t < 0.5) t = 0.5; if (t > 5) t = 5; print t }'
+    awk -v n="$1" -v f="$(fps)" 'BEGIN { t = n / f; if (t < 0.5) t = 0.5; if (t > 5) t = 5; print t }'
 }
 
 # settle: waits for a few frames, so a screenshot shows what the last input
@@ -103,25 +102,17 @@ press() {
     settle
 }
 
-# sector: the sector number the caption shows.
-sector() {
-    [[ "$(caption)" =~ ^Vorlane,\ sector:\ (-?[0-9]+), ]] && echo "${BASH_REMATCH[1]}"
+# walk_until KEY SECTOR WHAT: walks in short steps until the caption shows
+# SECTOR, then checks the whole caption; WHAT names the walk when it fails.
+walk_until() {
+    walk_what=$3
+    until_sector "$1" "$2" && expect_sector "$2" "$3"
 }
 
-# walk_until KEY SECTOR WHAT: walks in short steps until the caption shows
-# SECTOR; on the way only the sector it started in may show. Steps, not one
-# timed walk, since a loaded machine draws few frames a second.
-walk_until() {
-    local from step now
-    from=$(sector)
-    for ((step = 0; step < 40; step++)); do
-        hold "$1" "$(frames 2)"
-        settle
-        now=$(sector)
-        [ "$now" = "$2" ] && { expect_sector "$2" "$3"; return; }
-        [ "$now" = "$from" ] || { fail "$3: passed sector $now on the way from $from to $2"; return; }
-    done
-    fail "$3: still in sector $now after $step steps"
+# walk_lost: which walk failed, and what the camera sees there.
+walk_lost() {
+    echo "  ($walk_what)"
+    shot "lost_${walk_what// /_}"
 }
 
 # expect_sector N WHAT: the caption is the whole text with sector N.
@@ -136,6 +127,11 @@ expect_sector() {
 # start CONFIGURATION: runs the program and finds its window.
 start() {
     rm -f "$work/bin/log.txt"
+    # The pointer waits where the centre of the window will be (without a
+    # window manager the window sits at (0, 0)): a pointer anywhere else
+    # when the first frame reads the mouse would turn the camera off its
+    # course.
+    xdotool mousemove $((width / 2)) $((height / 2))
     timeout --foreground -s KILL 600 "$work/bin/vorlane" "$1" 2>"$work/stderr.txt" &
     pid=$!
     if ! wait_for_line "$work/bin/log.txt" "( ) Start rendering" 120; then
@@ -224,14 +220,14 @@ same start shader_bump || fail "the third 'm' did not wrap to the first shader"
 walk_until Right 1 "through the doorway into the corridor"
 shot corridor
 walk_until Right 2 "through the doorway into the east room"
-hold Right 2
+walk Right 3
 settle
 shot east_room
 
 # Out through the south wall: no area holds the camera, and the plain
 # render draws the whole map, lit only by the two sun lights.
 walk_until Down -1 "south of the east room"
-hold Down 1
+walk Down 1.5
 settle
 expect_sector -1 "south of the east room"
 shot outside
@@ -242,11 +238,11 @@ shot outside_rectangles
     fail "the plain render queued light rectangles"
 press n
 
-# Back in, then to and fro between the east room and the hall with the
+# Back in, then to and fro between the east room and the court with the
 # overlays on, until the run has drawn well over 1,000 frames. The caption's
 # frame rate, read once a second, estimates the frames drawn.
 walk_until Up 2 "back into the east room"
-hold Up 3
+walk Up 4.5
 press n
 press b
 drawn=0

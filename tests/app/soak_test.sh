@@ -14,6 +14,8 @@
 set -u
 # shellcheck source=tests/app/lib.sh
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+# shellcheck source=tests/app/walk.sh
+source "$(dirname "${BASH_SOURCE[0]}")/walk.sh"
 program=$1
 configuration=$2
 data=$(cd "$3" && pwd)
@@ -39,29 +41,6 @@ sed "s/^\( *speed\) .*/\1 $speed/" "$configuration" >"$work/bin/soak.txt"
 grep -q "^ *speed $speed\$" "$work/bin/soak.txt" || { echo "FAIL: the configuration has no camera speed"; exit 1; }
 window_size "$work/bin/soak.txt"
 
-caption() {
-    xdotool getwindowname "$window" 2>/dev/null
-}
-
-fps() {
-    local rate=1
-    [[ "$(caption)" =~ fps:\ ([0-9]+) ]] && rate=${BASH_REMATCH[1]}
-    [ "$rate" -ge 1 ] || rate=1
-    echo "$rate"
-}
-
-# frames N: the seconds N frames take at the caption's frame rate, at
-# least 0.25 and at most 0.5: a step of the walk moves the camera 0.75
-# units at most, unless a frame stalls (the caption shows no rate in the
-# first second).
-frames() {
-    awk -v n="$1" -v f="$(fps)" 'BEGIN { t = n / f; if (t < 0.25) t = 0.25; if (t > 0.5) t = 0.5; print t }'
-}
-
-sector() {
-    [[ "$(caption)" =~ ^Vorlane,\ sector:\ (-?[0-9]+), ]] && echo "${BASH_REMATCH[1]}"
-}
-
 # The frames drawn so far, estimated from the caption's rate: each call
 # adds the rate times the time since the last call.
 estimated=0
@@ -84,8 +63,8 @@ note_sector() {
 
 # press KEY: a release the program sees for sure, then a few frames.
 press() {
-    hold "$1" "$(frames 2)"
-    sleep "$(frames 2)"
+    hold "$1" "$(step_time 2)"
+    sleep "$(step_time 2)"
     case "$1" in
     m) cycles=$((cycles + 1)) ;;
     n) rects=$((rects + 1)) ;;
@@ -95,76 +74,17 @@ press() {
 }
 cycles=0 rects=0 boxes=0 rounds=0
 
-opposite() {
-    case "$1" in
-    Up) echo Down ;;
-    Down) echo Up ;;
-    Left) echo Right ;;
-    Right) echo Left ;;
-    esac
-}
-
-# step KEY: one short step; sets `now` to the sector it ends in.
-step() {
-    hold "$1" "$(frames 3)"
+# after_step: every step of a walk counts its frames and notes its sector.
+after_step() {
     count_frames
-    now=$(sector)
     [ -n "$now" ] && visited[$now]=1
 }
 
-# A frame that takes long (a loaded machine can stall the program for
-# seconds) moves the camera by all that time at once while a key is down:
-# it may jump over a room. So a walk that lands in a sector it did not
-# expect steps back until it is in one it expects.
-
-# until_sector KEY SECTOR: walks in short steps until the caption shows
-# SECTOR, which puts the camera just past the border into it; on the way
-# only the sector it started in is expected. A walk that does not get
-# there ends the test: the camera is lost.
-until_sector() {
-    local from count back
-    from=$(sector)
-    for ((count = 0; count < 240; count++)); do
-        step "$1"
-        [ -n "${VORLANE_SOAK_TRACE:-}" ] && echo "  $1 to $2: step $count in ${now:-?}"
-        [ "$now" = "$2" ] && return 0
-        [ "$now" = "$from" ] && continue
-        echo "  walking $1 from sector $from to $2 jumped to sector ${now:-?}: stepping back"
-        for ((back = 0; back < 80 && count < 240; back++, count++)); do
-            step "$(opposite "$1")"
-            [ "$now" = "$2" ] && return 0
-            [ "$now" = "$from" ] && break
-        done
-    done
-    fail "walking $1 did not reach sector $2 (still in ${now:-no sector}); caption '$(caption)'"
-    # What the camera sees where it got lost.
+# walk_lost: what the camera sees where it got lost, then the end of the
+# run.
+walk_lost() {
     xwd -silent -root 2>/dev/null | xwdtopnm 2>/dev/null | pnmtopng >"$artefacts/soak_lost.png" 2>/dev/null
     finish
-}
-
-# walk KEY UNITS: holds the key for as long as UNITS take at the camera's
-# speed, in holds of at most 0.5 s (never long enough for the key to
-# repeat), staying in the sector it starts in: a jump out of it steps
-# back in, and the walk ends there.
-walk() {
-    local from left=$2 units back
-    from=$(sector)
-    while awk -v l="$left" 'BEGIN { exit !(l > 0.001) }'; do
-        units=$(awk -v l="$left" -v s="$speed" 'BEGIN { m = s / 2; print (l > m ? m : l) }')
-        left=$(awk -v l="$left" -v u="$units" 'BEGIN { print l - u }')
-        hold "$1" "$(awk -v u="$units" -v s="$speed" 'BEGIN { print u / s }')"
-        count_frames
-        now=$(sector)
-        [ -n "$now" ] && visited[$now]=1
-        [ "$now" = "$from" ] && continue
-        echo "  walking $1 in sector $from jumped to sector ${now:-?}: stepping back"
-        for ((back = 0; back < 80; back++)); do
-            step "$(opposite "$1")"
-            [ "$now" = "$from" ] && return 0
-        done
-        fail "walking $1 left sector $from for good (now in ${now:-no sector})"
-        finish
-    done
 }
 
 # finish: Escape, then the checks of the run's end; exits.
