@@ -16,8 +16,9 @@ namespace {
 
 Class_registration<Camera, Camera> register_camera("camera");
 
-// The aim of a block without "up": the world's up axis, unless the view
-// runs along it, where +y keeps the view matrix from collapsing.
+// The aim of a block without "up", and the components a short "up" line
+// leaves out: the world's up axis, unless the view runs along it, where +y
+// keeps the view matrix from collapsing.
 Vector3f default_up(const Vector3f& eye, const Vector3f& view)
 {
     const Vector3f direction = view - eye;
@@ -52,11 +53,13 @@ void Camera::load(File_input_text& block)
 
     bool use_camera = false;
     Vector3f view(0, 0, 1);
-    Vector3f up;
     block.get_bool("use_camera", use_camera);
     block.get_float("exposure", exposure);
     block.get_vector3("view", view);
-    const bool has_up = block.get_vector3("up", up);
+    // A short "up" line changes only the components it gives, so the
+    // default aim has to be in place before it is read.
+    Vector3f up = default_up(get_position(), view);
+    block.get_vector3("up", up);
 
     if (use_camera) {
         if (Renderer::instance)
@@ -66,8 +69,6 @@ void Camera::load(File_input_text& block)
     }
     if (!controller)
         return;
-    if (!has_up)
-        up = default_up(controller->position, view);
     controller->look_at(controller->position, view, up);
 }
 

@@ -179,8 +179,11 @@ TEST_F(Camera_fixture, load_aims_the_controller_at_the_view_point)
         // rows are then zero.
         {"up 0 0 1\n", o, {{0, 0, 0, 0, 0, 0, 0, 0, -1}}},
         {"view 0 5 0\nup 1 0 0\n", o, Matrix3x3f::look_at(o, {0, 5, 0}, x)},
-        // A short "view" line changes only the components given.
+        // A short "view" or "up" line changes only the components given; the
+        // others keep the default aim.
         {"view 3\n", o, Matrix3x3f::look_at(o, {3, 0, 1}, z)},
+        {"view 1 0 0\nup 0 1\n", o, Matrix3x3f::look_at(o, x, {0, 1, 1})},
+        {"up 1\n", o, Matrix3x3f::look_at(o, z, {1, 1, 0})},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
