@@ -73,8 +73,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             const Material_channel& c = material.channels[channel];
             if (c.kind != Material_channel::TEXTURE)
                 continue;
-            // Every script texture is registered under its non-empty path.
-            require(c.texture && !c.texture->file_name.empty());
+            // Every script texture is registered under its path, which is
+            // empty only before any name came, for the material "".
+            require(c.texture && (!c.texture->file_name.empty() || entry.first.empty()));
             require(get_factory<Texture>().get(c.texture->file_name) == c.texture);
         }
     }

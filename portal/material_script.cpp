@@ -28,11 +28,11 @@ bool can_open(const std::string& path)
 }
 
 // The texture of one channel, registered under its path with the path as
-// file name; null for an empty path, which names no file.
+// file name. An empty path (a definition no name came before) makes its
+// texture too: the area reader gives it the image of a file that does not
+// open.
 Texture* script_texture(const std::string& path)
 {
-    if (path.empty())
-        return nullptr;
     Texture* texture = get_factory<Texture>().create("texture_2d", path);
     if (texture)
         texture->file_name = path;

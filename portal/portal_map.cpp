@@ -242,13 +242,18 @@ void fix_winding(const std::vector<float>& vertices, std::vector<std::uint16_t>&
 }
 
 // Gives every texture channel of the material the image of its texture's
-// file. A texture without a file name keeps the images it has.
+// file. A texture without a file name keeps the images it has (one from
+// the configuration); one without images as well, as a material script
+// makes for a definition without a name, takes what the image reader gives
+// for the empty name, a file that does not open.
 void attach_images(Material& material)
 {
     const int last = std::min<int>(Material::REFLECTION, static_cast<int>(material.channels.size()) - 1);
     for (int channel = Material::COLOR; channel <= last; ++channel) {
         Material_channel& entry = material.channels[channel];
-        if (entry.kind != Material_channel::TEXTURE || !entry.texture || entry.texture->file_name.empty())
+        if (entry.kind != Material_channel::TEXTURE || !entry.texture)
+            continue;
+        if (entry.texture->file_name.empty() && !entry.texture->images.empty())
             continue;
         entry.texture->set_image(Image::get_from_file(entry.texture->file_name));
     }

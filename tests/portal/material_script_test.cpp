@@ -8,10 +8,14 @@
 #include "core/factory.h"
 #include "core/logger.h"
 #include "portal/material_script.h"
+#include "portal/portal_area.h"
+#include "portal/portal_map.h"
 #include "portal/scene_portal.h"
+#include "render/batch.h"
 #include "render/image.h"
 #include "render/texture.h"
 #include "scene/material.h"
+#include "scene/primitive.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -203,6 +207,7 @@ TEST(Material_script, keywords_names_comments_and_blocks)
         {"m { bumpmap textures/missing specularmap textures/missing }", "m", "m.tga",
          "../data/textures/flat_local.tga", "../data/textures/flat_reflection.tga"},
         {"// a comment { with braces\nm { }", "m", "m.tga", "m_local.tga", "m_s.tga"},
+        {"//x { y\nm { }", "m", "m.tga", "m_local.tga", "m_s.tga"},
         {"m { //{ hidden\n diffusemap textures/a }", "m", "textures/a.tga", "m_local.tga", "m_s.tga"},
         {"/* words */ m { }", "m", "m.tga", "m_local.tga", "m_s.tga"},
         {"} { }", "}", "}.tga", "}_local.tga", "}_s.tga"},
@@ -210,10 +215,10 @@ TEST(Material_script, keywords_names_comments_and_blocks)
         // the paths as they were.
         {"m { diffusemap textures/a } { bumpmap textures/b }", "m", "textures/a.tga", "textures/b.tga",
          "m_s.tga"},
-        // Nothing named the definition: no path, so no texture is attached
-        // and the channel keeps what the new material has.
-        {"{ diffusemap textures/missing }", "", "default", "<kind 0>", "<kind 3>"},
-        {"{ }", "", "<kind 2>", "<kind 0>", "<kind 3>"},
+        // Nothing named the definition: the paths no keyword gave stay
+        // empty, and name a texture all the same.
+        {"{ diffusemap textures/missing }", "", "default", "", ""},
+        {"{ }", "", "", "", ""},
     };
     for (const auto& c : cases) {
         Registries registries;
@@ -228,6 +233,48 @@ TEST(Material_script, keywords_names_comments_and_blocks)
         EXPECT_EQ(channel_path(*material, Material::REFLECTION), c.specular) << c.script;
         EXPECT_EQ(get_factory<Material>().objects.size(), 1u) << c.script;
     }
+}
+
+TEST(Material_script, empty_path_makes_a_texture_that_takes_the_image_of_no_file)
+{
+    Registries registries;
+    Log_capture log;
+    read_script("{ }");
+    Material* material = get_factory<Material>().get("");
+    ASSERT_TRUE(material);
+    Texture* texture = get_factory<Texture>().get("");
+    ASSERT_TRUE(texture);
+    EXPECT_EQ(texture->file_name, "");
+    for (int channel : {Material::COLOR, Material::BUMPMAP, Material::REFLECTION}) {
+        EXPECT_EQ(material->channels[channel].kind, Material_channel::TEXTURE) << channel;
+        EXPECT_EQ(material->channels[channel].texture, texture) << channel;
+    }
+    EXPECT_TRUE(texture->images.empty());
+    const std::string text = log.text();
+    const std::string tail = "( )   name of material: \n"
+                             "( )   name of texture_2d: \n"
+                             "( )    already exists in Factory::create()\n"
+                             "( )    already exists in Factory::create()\n"
+                             "(-)   test.mtr loaded succesfully \n";
+    ASSERT_GE(text.size(), tail.size());
+    EXPECT_EQ(text.substr(text.size() - tail.size()), tail);
+
+    // A surface naming the material loads the empty file name, which does
+    // not open: the texture gets the image reader's stand-in.
+    Scene_portal scene;
+    std::istringstream map("model { \"_area0\" 1 { \"\" 3 3 ( 0 0 0 0 0 0 0 1 ) ( 0 1 0 0 1 0 0 1 ) "
+                           "( 1 0 0 1 0 0 0 1 ) 0 1 2 } }\n");
+    read_portal_map(scene, map, "test.proc");
+    ASSERT_EQ(scene.areas.size(), 1u);
+    EXPECT_EQ(scene.areas[0]->surfaces.size(), 1u);
+    Image* image = get_factory<Image>().get("");
+    ASSERT_TRUE(image);
+    ASSERT_EQ(texture->images, std::vector<Image*>{image});
+    EXPECT_GT(image->width, 0u);
+    EXPECT_FALSE(image->pixels.empty());
+    EXPECT_NE(log.text().find("Load  in Image::load_from_file()\n"), std::string::npos) << log.text();
+    get_factory<Primitive>().destroy_objects();
+    get_factory<Batch>().destroy_objects();
 }
 
 TEST(Material_script, existing_material_keeps_its_other_channels_and_paths_share_textures)

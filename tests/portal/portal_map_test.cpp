@@ -433,6 +433,23 @@ TEST(Portal_map, surface_without_registered_material_belongs_to_no_list)
     EXPECT_EQ(count_lines_starting(log.text(), "(!)"), 0u);
 }
 
+TEST(Portal_map, texture_without_a_file_name_keeps_the_image_it_has)
+{
+    Registries registries;
+    Material* wall = make_material("wall");
+    Texture* texture = get_factory<Texture>().create("texture_2d", "configured");
+    Image* image = get_factory<Image>().create("image", "configured.tga");
+    texture->set_image(image);
+    wall->channels[Material::COLOR].kind = Material_channel::TEXTURE;
+    wall->channels[Material::COLOR].texture = texture;
+    Scene_portal scene;
+    read_map(scene, model("_area0", {surface("wall", triangle_vertices, "0 1 2", 3, 3)}));
+    ASSERT_EQ(scene.areas.size(), 1u);
+    EXPECT_EQ(scene.areas[0]->surfaces.size(), 1u);
+    EXPECT_EQ(texture->images, std::vector<Image*>{image});
+    EXPECT_EQ(get_factory<Image>().objects.size(), 1u);
+}
+
 TEST(Portal_map, later_sections_replace_lists_and_earlier_portals_live_on)
 {
     Registries registries;
