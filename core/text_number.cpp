@@ -95,14 +95,19 @@ int text_to_int(const char* text)
 float text_to_float(const char* text)
 {
     double value = 0;
+    bool overflow = false;
     if (!read_plain_decimal(text, value)) {
         locale_t locale = c_locale();
+        errno = 0;
         value = locale ? strtod_l(text, nullptr, locale) : std::strtod(text, nullptr);
+        overflow = errno == ERANGE;
     }
-    if (std::isnan(value))
+    // NaN and a written infinity ("inf", "infinity" in any case) stay what
+    // atof makes of them; an infinity strtod gives for a finite text too
+    // large for a double saturates like any other value past the float
+    // range, whose float conversion is undefined.
+    if (std::isnan(value) || (std::isinf(value) && !overflow))
         return static_cast<float>(value);
-    // A double beyond the float range has no defined float conversion, and
-    // infinities are clamped too so every non-NaN result is finite.
     if (value > FLT_MAX)
         return FLT_MAX;
     if (value < -FLT_MAX)

@@ -31,6 +31,8 @@ const Int_case overflow_cases[] = {
     {"99999999999999999999999999", INT_MAX},
     {"-99999999999999999999999999", INT_MIN},
     {"4294967296", INT_MAX},
+    // 19 digits: past every long long the plain path may take.
+    {"9999999999999999999", INT_MAX},
 };
 
 TEST(Text_number_int, matches_atoi)
@@ -61,13 +63,19 @@ const Float_case atof_cases[] = {
     {"0.15", 0.15f},  {"1e3", 1000.0f},  {"-2.5x", -2.5f}, {"abc", 0.0f},
     {"", 0.0f},       {"  .5", 0.5f},    {"0x10", 16.0f},  {"1,5", 1.0f},
     {"1e-50", 0.0f},  {"3.4028234e38", FLT_MAX}, {"-1.17549435e-38", -FLT_MIN},
+    // Exactly halfway between two floats: only the double of one correctly
+    // rounded division settles on the even neighbour.
+    {"961733.78125", 961733.75f},
+    // A written infinity is one, in every spelling atof takes.
+    {"inf", HUGE_VALF},      {"-inf", -HUGE_VALF},   {"INF", HUGE_VALF},
+    {"-Infinity", -HUGE_VALF}, {"+infinityx", HUGE_VALF},
 };
 
-// Beyond the float range, infinities included, results clamp to the limits.
+// Finite values beyond the float range clamp to its limits, also those
+// beyond the double range, which strtod reads as infinities.
 const Float_case clamp_cases[] = {
     {"1e39", FLT_MAX},      {"-1e39", -FLT_MAX},   {"1e400", FLT_MAX},
-    {"-1e400", -FLT_MAX},   {"inf", FLT_MAX},      {"-Infinity", -FLT_MAX},
-    {"3.40282357e38", FLT_MAX},
+    {"-1e400", -FLT_MAX},   {"0x1p2000", FLT_MAX}, {"3.40282357e38", FLT_MAX},
 };
 
 TEST(Text_number_float, matches_atof_rounded_to_float)
@@ -82,7 +90,8 @@ TEST(Text_number_float, out_of_range_clamps)
 {
     for (const auto& c : clamp_cases)
         EXPECT_EQ(text_to_float(c.text), c.value) << c.text;
-    EXPECT_TRUE(std::isnan(text_to_float("nan")));
+    for (const char* text : {"nan", "-NaN", "nan(12)"})
+        EXPECT_TRUE(std::isnan(text_to_float(text))) << text;
 }
 
 // Random texts of the forms maps and configurations hold, and their near
