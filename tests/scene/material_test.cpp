@@ -391,6 +391,13 @@ TEST(Material, the_texture_scale_multiplies_both_lookups)
     expect_near(material.get_color_uv(Material::COLOR, 0.75f, 0.25f, 0), {7, 4, 100}, "clamp");
     // The direction (1, 0, 1/2) reaches x = 4 x 2 and y = 6 x 2 on face 0.
     expect_near(material.get_color(Material::COLOR, {1, 0, 0.5f}), {7, 7, 100}, "face");
+    // u runs across the width and v across the height: on 4 x 2 pixels,
+    // (0.75, 0.5) is the texel (3, 1).
+    Image wide;
+    make_coordinate_image(wide, 4, 2);
+    Texture wide_texture;
+    wide_texture.images = {&wide};
+    expect_near(textured(wide_texture).get_color_uv(Material::COLOR, 0.75f, 0.5f, 0), {3, 1, 100}, "4 x 2");
     // A face coordinate is worked out in double and rounded once: on a face
     // 5 wide at scale 1.25, s = -0.68 reaches x = 1 exactly, the texel
     // itself, where float arithmetic stops at 0.99999994.

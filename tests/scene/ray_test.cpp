@@ -1,16 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
 #include <string>
 
 #include "core/file_input_text.h"
+#include "scene/bounding_box.h"
 #include "scene/controller.h"
 #include "scene/material.h"
 #include "scene/primitive.h"
 #include "scene/primitive_plane.h"
 #include "scene/primitive_sphere.h"
+#include "scene/ray.h"
 #include "tests/expect_near.h"
 #include "tests/scene/scene_test_support.h"
 #include "tests/test_support.h"
@@ -39,6 +42,37 @@ void check_rays(Primitive& primitive, const Ray_case* begin, const Ray_case* end
 }
 
 }  // namespace
+
+TEST(Ray_query, the_segment_box_test_looks_at_the_segment_within_t_only)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const Bounding_box unit{{0, 0, 0}, {1, 1, 1}};
+    struct Case {
+        const char* what;
+        Vector3f origin, direction;
+        float t;
+        Bounding_box box;
+        bool meets;
+    };
+    const Case cases[] = {
+        {"ending short of the box", {-3, 0, 0}, {1, 0, 0}, 1.5f, unit, false},
+        {"ending on its face", {-3, 0, 0}, {1, 0, 0}, 2, unit, true},
+        {"reaching into it", {-3, 0, 0}, {1, 0, 0}, 2.5f, unit, true},
+        {"a long direction ending short", {-3, 0, 0}, {4, 0, 0}, 0.4f, unit, false},
+        {"starting past it", {3, 0, 0}, {1, 0, 0}, 10, unit, false},
+        {"a point inside", {0.5f, 0.5f, 0.5f}, {1, 0, 0}, 0, unit, true},
+        {"a point outside", {1.5f, 0, 0}, {1, 0, 0}, 0, unit, false},
+        // Within the box's slabs on every axis, yet past its corner: only a
+        // cross-product axis separates them.
+        {"past a corner", {3, 0, 0}, {-1, 1, 0}, 3, unit, false},
+        {"across the corner", {1.5f, 0, 0}, {-1, 1, 0}, 1.5f, unit, true},
+        {"past an edge along z", {0, 3, 0.5f}, {0, -1, 1}, 3, {{0, 0, 0}, {1, 1, 0.5f}}, false},
+        {"an empty box", {-3, 0, 0}, {1, 0, 0}, 10, {{0, 0, 0}, {-FLT_MAX, -FLT_MAX, -FLT_MAX}}, false},
+        {"a NaN direction", {-3, 0, 0}, {nan, 0, 0}, 10, unit, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(segment_meets_box({c.origin, c.direction}, c.t, c.box), c.meets) << c.what;
+}
 
 TEST(Ray_query, a_sphere_is_hit_from_outside_and_from_inside)
 {
