@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -56,6 +57,13 @@ std::string channel_path(const Material& material, int channel)
     if (entry.kind != Material_channel::TEXTURE || !entry.texture)
         return "<kind " + std::to_string(entry.kind) + ">";
     return entry.texture->file_name;
+}
+
+// The end of a log text as long as `size`, or all of a shorter one, to be
+// compared whole with the lines a read should end with.
+std::string text_end(const std::string& text, std::size_t size)
+{
+    return text.substr(text.size() - std::min(size, text.size()));
 }
 
 }  // namespace
@@ -181,8 +189,7 @@ TEST(Material_script, definition_makes_material_and_textures_and_logs)
                              "( )   name of texture_2d: textures/base/wall.tga\n"
                              "( )   name of texture_2d: wall_s.tga\n"
                              "(-)   test.mtr loaded succesfully \n";
-    ASSERT_GE(text.size(), tail.size());
-    EXPECT_EQ(text.substr(text.size() - tail.size()), tail);
+    EXPECT_EQ(text_end(text, tail.size()), tail);
     EXPECT_EQ(logger.indent, 0);
 }
 
@@ -256,8 +263,7 @@ TEST(Material_script, empty_path_makes_a_texture_that_takes_the_image_of_no_file
                              "( )    already exists in Factory::create()\n"
                              "( )    already exists in Factory::create()\n"
                              "(-)   test.mtr loaded succesfully \n";
-    ASSERT_GE(text.size(), tail.size());
-    EXPECT_EQ(text.substr(text.size() - tail.size()), tail);
+    EXPECT_EQ(text_end(text, tail.size()), tail);
 
     // A surface naming the material loads the empty file name, which does
     // not open: the texture gets the image reader's stand-in.
@@ -308,8 +314,7 @@ TEST(Material_script, end_of_input_inside_a_block_makes_no_material)
         const std::string text = log.text();
         const std::string tail = "(!)   end of file inside the definition of m, no material made\n"
                                  "(-)   test.mtr loaded succesfully \n";
-        ASSERT_GE(text.size(), tail.size()) << script;
-        EXPECT_EQ(text.substr(text.size() - tail.size()), tail) << script;
+        EXPECT_EQ(text_end(text, tail.size()), tail) << script;
     }
 }
 
