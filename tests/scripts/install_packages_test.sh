@@ -12,37 +12,44 @@ source "$(dirname "${BASH_SOURCE[0]}")/../app/lib.sh"
 script=$1
 make_work
 
+# stub FILE: the script on standard input as the command FILE, run by this
+# bash (the commands run with only the stand-ins on PATH).
+stub() {
+    { echo "#!$BASH" && cat; } >"$1"
+    chmod +x "$1"
+}
+
+# lines TEXT: the parts of TEXT between ";" as lines; nothing for "".
+lines() {
+    [ -z "$1" ] || printf '%s\n' "$1" | tr ';' '\n'
+}
+
 # The stand-ins read their answers from the environment and note every call
-# in calls.txt; apt-get install ends with STUB_APT_STATUS. dpkg-query: the packages in STUB_UNKNOWN are unknown to it,
-# those in STUB_REMOVED are known but not installed, those in STUB_TWO_ARCH
-# are installed for one architecture only, the rest installed.
+# in calls.txt; apt-get install ends with STUB_APT_STATUS. dpkg-query: the
+# packages in STUB_UNKNOWN are unknown to it, those in STUB_REMOVED known
+# but not installed, those in STUB_TWO_ARCH installed for one architecture
+# of two, the rest installed.
 mkdir -p "$work/stubs" "$work/sudo"
-cat >"$work/stubs/dpkg-query" <<'STUB'
+stub "$work/stubs/dpkg-query" <<'STUB'
 package=${*: -1}
 case " $STUB_UNKNOWN " in *" $package "*) echo "dpkg-query: no packages found matching $package" >&2; exit 1 ;; esac
 case " $STUB_REMOVED " in *" $package "*) echo config-files; exit 0 ;; esac
 case " $STUB_TWO_ARCH " in *" $package "*) printf 'not-installed\ninstalled\n'; exit 0 ;; esac
 echo installed
 STUB
-cat >"$work/stubs/apt-get" <<'STUB'
+stub "$work/stubs/apt-get" <<'STUB'
 echo "apt-get $* (DEBIAN_FRONTEND=${DEBIAN_FRONTEND:-})" >>"$STUB_CALLS"
 [ "$1" = install ] && exit "$STUB_APT_STATUS"
 exit 0
 STUB
-cat >"$work/stubs/id" <<'STUB'
+stub "$work/stubs/id" <<'STUB'
 echo "$STUB_UID"
 STUB
-cat >"$work/sudo/sudo" <<'STUB'
+stub "$work/sudo/sudo" <<'STUB'
 echo "sudo $*" >>"$STUB_CALLS"
 exec "$@"
 STUB
-# lines TEXT: the parts of TEXT between ";" as lines; nothing for "".
-lines() {
-    [ -z "$1" ] || printf '%s\n' "$1" | tr ';' '\n'
-}
-
 ln -s "$(command -v env)" "$work/stubs/env"
-chmod +x "$work/stubs/"* "$work/sudo/sudo"
 
 install="apt-get install -y --no-install-recommends cmake xvfb (DEBIAN_FRONTEND=noninteractive)"
 # name | uid | sudo on PATH | unknown | removed | two architectures | apt-get status |
