@@ -21,23 +21,29 @@ need_tools python3 xdotool
 make_work
 program_tree "$program" "$data"
 cp "$configuration" "$work/bin/scene.txt"
-# Whatever a failed check leaves running ends with the test.
-script_pid=
-xvfb_pid=
-trap 'for p in $script_pid $xvfb_pid; do kill -KILL "$p" 2>/dev/null; done; rm -rf "$work"' EXIT
 # Fewer threads of the software renderer: beside other tests a frame waits
 # long for the last of many.
 export LP_NUM_THREADS=${LP_NUM_THREADS:-4}
 
-# children_named PARENT NAME: the process ids of PARENT's children that run
-# the command NAME.
-children_named() {
+# children_of PARENT [NAME]: the process ids of PARENT's children, of those
+# that run the command NAME when it is given.
+children_of() {
     local stat pid name state parent rest
     for stat in /proc/[0-9]*/stat; do
         read -r pid name state parent rest 2>/dev/null <"$stat" || continue
-        [ "$parent" = "$1" ] && [ "$name" = "($2)" ] && echo "$pid"
+        [ "$parent" = "$1" ] && { [ -z "${2:-}" ] || [ "$name" = "(${2:-})" ]; } && echo "$pid"
     done
 }
+
+# Whatever a failed check leaves running ends with the test: the script's
+# children first (killed, the script would leave its Xvfb behind, in a
+# session of its own), then the script.
+script_pid=
+xvfb_pid=
+# shellcheck disable=SC2046  # one word per process id
+trap '[ -n "$script_pid" ] && kill -KILL $(children_of "$script_pid") "$script_pid" 2>/dev/null
+      [ -n "$xvfb_pid" ] && kill -KILL "$xvfb_pid" 2>/dev/null
+      rm -rf "$work"' EXIT
 
 # shown: what the terminal shows, lines without their carriage returns and
 # the "^C" the terminal echoes.
@@ -66,7 +72,7 @@ if [ -z "$display" ]; then
     shown
     end_checks ""
 fi
-xvfb_pid=$(children_named "$script_pid" Xvfb)
+xvfb_pid=$(children_of "$script_pid" Xvfb)
 [ -n "$xvfb_pid" ] || fail "the script runs no Xvfb of its own"
 
 # The caption names the sector once the scene has drawn a frame.
