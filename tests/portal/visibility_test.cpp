@@ -312,10 +312,7 @@ TEST_F(Visibility, portal_render_clips_the_portal_rectangle_against_the_incoming
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        reset_world();
-        add_area();
-        add_surface(add_area());
-        Portal& portal = add_portal(0, 1, square_at_y(10, -1, 1, -1, 1));
+        Portal& portal = reset_to_two_areas();
         // Computed in this frame already: the stored values are used.
         portal.frame_stamp = renderer->frame_count;
         portal.visibility = c.visibility;
