@@ -198,3 +198,11 @@ void Portal_area::render(const Camera& camera, Portal* entry, int x0, int y0, in
     }
     active_walk = nullptr;
 }
+
+void Portal_area::add_light(Primitive* light)
+{
+    if (listed_lights.size() != lights.size())
+        listed_lights = std::unordered_set<const Primitive*>(lights.begin(), lights.end());
+    if (listed_lights.insert(light).second)
+        lights.push_back(light);
+}

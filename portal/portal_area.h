@@ -3,6 +3,7 @@
 #include <istream>
 #include <map>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "portal/portal.h"
@@ -48,6 +49,9 @@ public:
     // and is passed over.
     void render(const Camera& camera, Portal* entry, int x0, int y0, int x1, int y1);
 
+    // Appends the light unless the list holds it already, in constant time.
+    void add_light(Primitive* light);
+
     Scene_portal* owner = nullptr;
     std::string name;  // the model name without its quotes
     int index = 0;     // position in Scene_portal::areas
@@ -57,4 +61,12 @@ public:
     // The draws through each entry portal in the frame they were made in;
     // the null key is the draw as the camera's own area.
     std::map<const Portal*, Entry_draws> last_frame;
+
+private:
+    // The members of `lights`, for add_light. The list stays the plain
+    // vector the render reads and may be cleared or filled directly: when
+    // its size is not the set's, add_light builds the set from it again.
+    // (An edit that keeps the size, one light put in another's place, is
+    // not seen; nothing does that.)
+    std::unordered_set<const Primitive*> listed_lights;
 };

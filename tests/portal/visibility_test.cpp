@@ -93,6 +93,13 @@ TEST_F(Visibility, insert_light_lists_a_light_once_per_area_and_starts_where_ask
     scene->insert_light(&first);
     EXPECT_EQ(a0.lights, (std::vector<Primitive*>{&first, &second}));
     EXPECT_EQ(a1.lights, (std::vector<Primitive*>{&first, &second}));
+    // A list set directly is checked as it now stands.
+    Primitive_point extra;
+    extra.intensity = 100;
+    a0.lights = {&extra};
+    scene->insert_light(&extra);
+    EXPECT_EQ(a0.lights, std::vector<Primitive*>{&extra});
+    EXPECT_EQ(a1.lights, (std::vector<Primitive*>{&first, &second, &extra}));
 
     // From node 1 only its own leaves are reached.
     a0.lights.clear();
