@@ -42,7 +42,12 @@ TEST_F(Area_render, light_passes_keep_to_the_light_and_the_incoming_rectangle)
         float radius;
         int x0, y0, x1, y1;
         const char* scissor;  // "" for no pass
+        // Where the surface's box (half extent 1) lies from the light, and
+        // whether the pass draws it.
+        Vector3f surface_offset = {0, 0, 0};
+        bool lit = true;
     };
+    const char* ahead = "scissor 319 219 161 161";
     const Case cases[] = {
         {"small light ahead", {0, 10, 0}, 1, 0, 0, 800, 600, "scissor 319 219 161 161"},
         {"clipped to the incoming rectangle", {0, 10, 0}, 1, 400, 0, 420, 600, "scissor 400 219 20 161"},
@@ -52,12 +57,18 @@ TEST_F(Area_render, light_passes_keep_to_the_light_and_the_incoming_rectangle)
         {"sphere behind the camera", {0, -10, 0}, 1, 0, 0, 800, 600, ""},
         {"sphere left of the view", {-40, 10, 0}, 1, 0, 0, 800, 600, ""},
         {"radius not a number", {0, 10, 0}, nan_value, 0, 0, 800, 600, ""},
+        // The pass runs, but a surface in view whose box misses the light's
+        // on one axis alone is not drawn; boxes that touch meet.
+        {"surface off the light on z", {0, 10, 0}, 1, 0, 0, 800, 600, ahead, {0, 0, 2.5f}, false},
+        {"surface off the light on x", {0, 10, 0}, 1, 0, 0, 800, 600, ahead, {2.5f, 0, 0}, false},
+        {"surface off the light on y", {0, 10, 0}, 1, 0, 0, 800, 600, ahead, {0, 2.5f, 0}, false},
+        {"surface touching the light on z", {0, 10, 0}, 1, 0, 0, 800, 600, ahead, {0, 0, -2}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         reset_world();
         Portal_area& area = add_area();
-        add_surface(area, {c.light, {1, 1, 1}});
+        add_surface(area, {c.light + c.surface_offset, {1, 1, 1}});
         add_light(area, c.light, c.radius);
         area.render(*camera, nullptr, c.x0, c.y0, c.x1, c.y1);
         const Call_log scissors = calls_starting(calls, "scissor");
@@ -65,7 +76,11 @@ TEST_F(Area_render, light_passes_keep_to_the_light_and_the_incoming_rectangle)
             EXPECT_EQ(scissors, Call_log{c.scissor});
         else
             EXPECT_TRUE(scissors.empty());
-        EXPECT_EQ(calls_starting(calls, "draw").size(), scissors.size());
+        EXPECT_EQ(calls_starting(calls, "draw").size(), c.lit ? scissors.size() : 0u);
+        // An unlit surface is in view: only the overlap keeps it out.
+        if (!c.lit) {
+            EXPECT_EQ(calls_starting(calls, "depth").size(), 1u);
+        }
     }
 }
 

@@ -197,6 +197,12 @@ TEST_F(Visibility, hostile_trees_from_a_map_file_load_and_end)
 TEST_F(Visibility, test_frustum_classifies_portals)
 {
     Portal portal;
+    // The point on the view axis that lies exactly on the near plane.
+    const Vector4f& near = camera->planes[Camera::PLANE_NEAR];
+    const Vector3f on_near{0, -near.w / near.y, 0};
+    ASSERT_EQ(near.x * on_near.x + near.y * on_near.y + near.z * on_near.z + near.w, 0.0f);
+    std::vector<Vector3f> on_near_rest_behind = square_at_y(-10, -1, 1, -1, 1);
+    on_near_rest_behind.push_back(on_near);
     struct Case {
         const char* what;
         std::vector<Vector3f> points;
@@ -208,6 +214,8 @@ TEST_F(Visibility, test_frustum_classifies_portals)
         {"larger than the view", square_at_y(10, -100, 100, -100, 100), Portal::IN_FRONT},
         {"behind the camera", square_at_y(-10, -1, 1, -1, 1), Portal::HIDDEN},
         {"crossing the near plane", straddling_square(), Portal::STRADDLING},
+        // A point on the near plane is not in front of it.
+        {"one point on the near plane, the rest behind", on_near_rest_behind, Portal::HIDDEN},
         {"left of the view", square_at_y(10, -30, -20, -1, 1), Portal::HIDDEN},
         {"right of the view", square_at_y(10, 20, 30, -1, 1), Portal::HIDDEN},
         {"above the view", square_at_y(10, -1, 1, 20, 30), Portal::HIDDEN},
