@@ -54,6 +54,39 @@ bool boxes_overlap(const Vector3f& p, float r, const Bounding_box& box)
            std::fabs(p.z - o.z) <= r + h.z;
 }
 
+bool rect_within(const Portal_rect& inner, const Portal_rect& outer)
+{
+    return inner.min_x >= outer.min_x && inner.min_y >= outer.min_y && inner.max_x <= outer.max_x &&
+           inner.max_y <= outer.max_y;
+}
+
+// Whether a visit through one entry draws the area, noting its rectangle
+// when it does. The same area reached through one entry in several
+// rectangles (one room seen through both halves of a doorway, both leading
+// on through one door) is drawn in each; a rectangle within one already
+// drawn adds no pixel. That also ends loops: along a chain each rectangle
+// lies within the one before it. Rectangles within the new one are
+// dropped, so the kept ones never nest and one kept rectangle answers for
+// everything drawn inside it.
+bool note_draw(Portal_area::Entry_draws& draws, int frame, const Portal_rect& rect)
+{
+    if (draws.frame != frame) {
+        draws.frame = frame;
+        draws.rects.clear();
+    }
+    for (const Portal_rect& drawn : draws.rects)
+        if (rect_within(rect, drawn))
+            return false;
+    draws.rects.erase(std::remove_if(draws.rects.begin(), draws.rects.end(),
+                                     [&](const Portal_rect& drawn) { return rect_within(drawn, rect); }),
+                      draws.rects.end());
+    // Full only when nothing was dropped.
+    if (draws.rects.size() >= Portal_area::MAX_DRAWS_PER_ENTRY)
+        return false;
+    draws.rects.push_back(rect);
+    return true;
+}
+
 // One area of the walk whose portals are still to be gone through.
 struct Walk_frame {
     Portal_area* area;
@@ -136,12 +169,8 @@ void Portal_area::render(const Camera& camera, Portal* entry, int x0, int y0, in
     Renderer* renderer = Renderer::instance;
     if (!renderer)
         return;
-    // Once per frame and entry portal: a second portal into the same area
-    // draws it again, within its own rectangle.
-    auto stamp = last_frame.find(entry);
-    if (stamp != last_frame.end() && stamp->second == renderer->frame_count)
+    if (!note_draw(last_frame[entry], renderer->frame_count, Portal_rect{x0, y0, x1, y1}))
         return;
-    last_frame[entry] = renderer->frame_count;
 
     draw_area(*this, camera, *renderer, x0, y0, x1, y1);
 
@@ -168,4 +197,12 @@ void Portal_area::render(const Camera& camera, Portal* entry, int x0, int y0, in
         portal->render(camera, from.area->index, from.x0, from.y0, from.x1, from.y1);
     }
     active_walk = nullptr;
+}
+
+void Portal_area::add_light(Primitive* light)
+{
+    if (listed_lights.size() != lights.size())
+        listed_lights = std::unordered_set<const Primitive*>(lights.begin(), lights.end());
+    if (listed_lights.insert(light).second)
+        lights.push_back(light);
 }

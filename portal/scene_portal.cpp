@@ -1,6 +1,5 @@
 #include "portal/scene_portal.h"
 
-#include <algorithm>
 #include <iterator>
 #include <sstream>
 #include <string>
@@ -185,9 +184,7 @@ void Scene_portal::insert_light(Primitive* light, const Portal_node* node)
             const long long area = -1 - entry;
             if (static_cast<unsigned long long>(area) >= areas.size() || !areas[std::size_t(area)])
                 continue;
-            std::vector<Primitive*>& area_lights = areas[std::size_t(area)]->lights;
-            if (std::find(area_lights.begin(), area_lights.end(), light) == area_lights.end())
-                area_lights.push_back(light);
+            areas[std::size_t(area)]->add_light(light);
             continue;
         }
         // A node list that is not a tree is walked once per node.

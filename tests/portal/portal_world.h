@@ -134,6 +134,16 @@ struct Portal_world : testing::Test {
         calls.clear();
     }
 
+    // A fresh world of two areas, the second with a surface, and one
+    // portal from the first into it, ahead of the camera.
+    Portal& reset_to_two_areas()
+    {
+        reset_world();
+        add_area();
+        add_surface(add_area());
+        return add_portal(0, 1, square_at_y(10, -1, 1, -1, 1));
+    }
+
     void render_frame()
     {
         calls.clear();

@@ -93,6 +93,13 @@ TEST_F(Visibility, insert_light_lists_a_light_once_per_area_and_starts_where_ask
     scene->insert_light(&first);
     EXPECT_EQ(a0.lights, (std::vector<Primitive*>{&first, &second}));
     EXPECT_EQ(a1.lights, (std::vector<Primitive*>{&first, &second}));
+    // A list set directly is checked as it now stands.
+    Primitive_point extra;
+    extra.intensity = 100;
+    a0.lights = {&extra};
+    scene->insert_light(&extra);
+    EXPECT_EQ(a0.lights, std::vector<Primitive*>{&extra});
+    EXPECT_EQ(a1.lights, (std::vector<Primitive*>{&first, &second, &extra}));
 
     // From node 1 only its own leaves are reached.
     a0.lights.clear();
@@ -190,6 +197,12 @@ TEST_F(Visibility, hostile_trees_from_a_map_file_load_and_end)
 TEST_F(Visibility, test_frustum_classifies_portals)
 {
     Portal portal;
+    // The point on the view axis that lies exactly on the near plane.
+    const Vector4f& near = camera->planes[Camera::PLANE_NEAR];
+    const Vector3f on_near{0, -near.w / near.y, 0};
+    ASSERT_EQ(near.x * on_near.x + near.y * on_near.y + near.z * on_near.z + near.w, 0.0f);
+    std::vector<Vector3f> on_near_rest_behind = square_at_y(-10, -1, 1, -1, 1);
+    on_near_rest_behind.push_back(on_near);
     struct Case {
         const char* what;
         std::vector<Vector3f> points;
@@ -201,6 +214,8 @@ TEST_F(Visibility, test_frustum_classifies_portals)
         {"larger than the view", square_at_y(10, -100, 100, -100, 100), Portal::IN_FRONT},
         {"behind the camera", square_at_y(-10, -1, 1, -1, 1), Portal::HIDDEN},
         {"crossing the near plane", straddling_square(), Portal::STRADDLING},
+        // A point on the near plane is not in front of it.
+        {"one point on the near plane, the rest behind", on_near_rest_behind, Portal::HIDDEN},
         {"left of the view", square_at_y(10, -30, -20, -1, 1), Portal::HIDDEN},
         {"right of the view", square_at_y(10, 20, 30, -1, 1), Portal::HIDDEN},
         {"above the view", square_at_y(10, -1, 1, 20, 30), Portal::HIDDEN},
@@ -312,10 +327,7 @@ TEST_F(Visibility, portal_render_clips_the_portal_rectangle_against_the_incoming
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        reset_world();
-        add_area();
-        add_surface(add_area());
-        Portal& portal = add_portal(0, 1, square_at_y(10, -1, 1, -1, 1));
+        Portal& portal = reset_to_two_areas();
         // Computed in this frame already: the stored values are used.
         portal.frame_stamp = renderer->frame_count;
         portal.visibility = c.visibility;
