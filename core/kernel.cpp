@@ -19,7 +19,7 @@
 namespace {
 
 // Makes the object of the first top-level section `name` through the
-// registry of T; null, with the reason in the log, when there is none.
+// registry of T; null, with the reason in the log, when it yields none.
 template <class T>
 T* create_section(File_input_text& config, const char* name, const char* missing)
 {
@@ -28,7 +28,13 @@ T* create_section(File_input_text& config, const char* name, const char* missing
         logger.error << missing << std::endl;
         return nullptr;
     }
-    return get_factory<T>().create(*node);
+    T* object = get_factory<T>().create(*node);
+    // The section protocol is silent about "use" of a name nothing
+    // registered; without this line such a start would fail unexplained.
+    if (!object && node->values.size() >= 2 && node->values[0] == "use")
+        logger.error << "No object named " << node->values[1] << " for " << name << " in Kernel::init()"
+                     << std::endl;
+    return object;
 }
 
 }  // namespace

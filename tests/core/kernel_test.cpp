@@ -256,7 +256,10 @@ TEST_F(Kernel_test, failed_start_ups)
          "(+)   Create no_such_window\n"
          "<!>     Unable to create class no_such_window in Factory::create()\n",
          {}},
-        {"base use window\n", "(+) Initializate kernel from case.txt\n", {}},
+        {"base use window\n",
+         "(+) Initializate kernel from case.txt\n"
+         "<!>   No object named window for base in Kernel::init()\n",
+         {}},
     };
     for (const Case& c : cases) {
         Log_capture fresh;
