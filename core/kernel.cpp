@@ -72,6 +72,10 @@ bool Kernel::init(const std::string& file_name)
     Renderer& renderer = *Renderer::instance;
     bool opengl = renderer.wants_opengl();
     base.create_window(base.width, base.height, base.fullscreen, opengl);
+    // The default camera was made with the size asked for, in which a side
+    // of 0 stood for the display's: the picture would be stretched.
+    if (renderer.default_camera)
+        renderer.default_camera->take_window_size();
     renderer.resize(0, 0, base.width, base.height);
     renderer.init();
     renderer.clear(Renderer::COLOR_BUFFER | Renderer::DEPTH_BUFFER);

@@ -1,5 +1,9 @@
 #include "core/logger.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 
 Logger logger;
@@ -8,6 +12,29 @@ namespace {
 
 const char* const level_prefixes[] = {"<!> ", "(!) ", "(+) ", "(+) ", "(-) ", "( ) "};
 const int level_count = 7;
+
+// The log file, for appending or emptied, or null when it cannot be opened
+// or is not a regular file. A FIFO without a reader would block a plain
+// open for writing before any window (O_NONBLOCK makes it fail at once);
+// a FIFO with a reader, a device or a directory is no place for a log:
+// the run then goes on without one.
+std::FILE* open_log(const std::string& name, bool empty)
+{
+    const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return nullptr;
+    struct stat info;
+    // Emptied only once it is known to be a regular file: O_TRUNC would act
+    // before the check.
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || (empty && ftruncate(fd, 0) != 0)) {
+        close(fd);
+        return nullptr;
+    }
+    std::FILE* file = fdopen(fd, "a");
+    if (!file)
+        close(fd);
+    return file;
+}
 
 }  // namespace
 
@@ -57,7 +84,7 @@ Logger::Logger()
 
 void Logger::start()
 {
-    if (std::FILE* file = std::fopen(file_name.c_str(), "wb"))
+    if (std::FILE* file = open_log(file_name, true))
         std::fclose(file);
     notice << "Logger initialization" << std::endl;
     detail << "vorlane log" << std::endl;
@@ -70,7 +97,7 @@ void Logger::write(bool enabled, int level, const std::string& text)
         indent = 0;
     if (level > threshold || !enabled)
         return;
-    std::FILE* file = std::fopen(file_name.c_str(), "a+");
+    std::FILE* file = open_log(file_name, false);
     if (!file)
         return;
     if (level >= 0 && level < level_count - 1)

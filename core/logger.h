@@ -41,6 +41,8 @@ public:
 // The process-wide log. Each finished line is appended to `file_name`
 // (relative to the working directory at the moment of writing) by opening
 // and closing the file, so nothing is lost when the process ends abruptly.
+// A `file_name` that is not a regular file (a directory, a FIFO, a device)
+// is never written nor waited for: the lines are lost, the run goes on.
 class Logger {
 public:
     Logger();

@@ -21,8 +21,6 @@ public:
     static constexpr int KEY_ESCAPE = 27;
     static constexpr int KEY_Q = 113;
     // The size a window is made with when the configuration names none.
-    // The renderer's default camera reads the size before the window
-    // exists, so it must hold a usable value from construction on.
     static constexpr int DEFAULT_WIDTH = 800;
     static constexpr int DEFAULT_HEIGHT = 600;
 
@@ -73,8 +71,12 @@ public:
 
     static Base* instance;
 
+    // The size asked for until the window is open (a side of 0 asks for
+    // the display's), then the size obtained.
     int width = DEFAULT_WIDTH;
     int height = DEFAULT_HEIGHT;
+    // Set once create_window has made the window.
+    bool window_open = false;
     bool fullscreen = false;
     bool hide_cursor = false;
     bool opengl = true;

@@ -197,6 +197,7 @@ void Base_SDL::create_window(int width_, int height_, bool fullscreen_, bool ope
     surface = SDL_GetVideoSurface();
     width = surface->w;
     height = surface->h;
+    window_open = true;
 
     if (opengl) {
         logger.detail << "Screen BPP : " << gl_attribute(SDL_GL_BUFFER_SIZE) << std::endl;

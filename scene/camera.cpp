@@ -32,17 +32,7 @@ Vector3f default_up(const Vector3f& eye, const Vector3f& view)
 
 Camera::Camera()
 {
-    // The renderer's default camera is made before the window exists, and
-    // a test may make cameras with no window layer at all.
-    if (Base* base = Base::instance) {
-        if (base->width > 0 && base->height > 0) {
-            screen_width = float(base->width);
-            screen_height = float(base->height);
-        } else {
-            logger.warning << "Window size " << base->width << " x " << base->height
-                           << " is unusable, camera takes 800 x 600 in Camera::Camera()" << std::endl;
-        }
-    }
+    take_window_size();
 }
 
 Camera::~Camera() = default;
@@ -107,6 +97,27 @@ void Camera::update()
     ray_step_y = -v * (2 / screen_height);
 
     update_frustum();
+}
+
+void Camera::take_window_size()
+{
+    screen_width = 800;
+    screen_height = 600;
+    // A test may make cameras with no window layer at all.
+    const Base* base = Base::instance;
+    if (!base)
+        return;
+    if (base->width > 0 && base->height > 0) {
+        screen_width = float(base->width);
+        screen_height = float(base->height);
+        return;
+    }
+    // The renderer's default camera is made before the window, when a side
+    // of 0 only asks for the display's size: the kernel hands it the real
+    // size once the window is open, and only that can be unusable.
+    if (base->window_open)
+        logger.warning << "Window size " << base->width << " x " << base->height
+                       << " is unusable, camera takes 800 x 600 in Camera::take_window_size()" << std::endl;
 }
 
 void Camera::update_frustum()

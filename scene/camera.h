@@ -15,8 +15,7 @@ public:
     // Plane indices.
     enum { PLANE_NEAR, PLANE_LEFT, PLANE_TOP, PLANE_RIGHT, PLANE_BOTTOM, PLANE_FAR };
 
-    // Takes the screen size from the window layer, 800 x 600 while there
-    // is none.
+    // Takes the screen size from the window layer (take_window_size).
     Camera();
     ~Camera() override;
 
@@ -26,6 +25,10 @@ public:
     // and "up"; aims the controller at the view point.
     void load(File_input_text& block) override;
 
+    // The window layer's size as the screen size; 800 x 600 while there is
+    // no window layer or its size is unusable, with a warning once the
+    // window is open.
+    void take_window_size();
     // The planes from the clip matrix.
     void update_frustum();
     // The window rectangle (x from the left, y from the bottom edge) of the

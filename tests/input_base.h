@@ -27,6 +27,7 @@ public:
     {
         created_window = std::to_string(w) + " " + std::to_string(h) + " " + std::to_string(full) +
                          " " + std::to_string(gl);
+        window_open = true;
     }
     void warp_mouse(int x, int y) override
     {

@@ -347,19 +347,11 @@ worker() {
             else
                 cp "$(target_path "$app" "$config" "$file")" "$out.damaged"
             fi
-            run_program "$app" "$app/start" "$config" "$out"
-            # The leak checker's own thread tracer can fault at exit while
-            # llvmpipe's threads wind down (seen on one case of the demo map
-            # under load, never when the case is run alone); that says
-            # nothing of the program, so such a run is made once more
-            # without the leak check, every other check kept.
-            if grep -aq 'LeakSanitizer has encountered a fatal error' "$out.stderr"; then
-                ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" \
-                    run_program "$app" "$app/start" "$config" "$out"
-                echo "leak check unavailable, run again without it" >"$out.note"
-            fi
+            # run_program prints nothing: what leak_checked says of the run
+            # is the note of the case.
+            leak_checked "$out.stderr" run_program "$app" "$app/start" "$config" "$out" >"$out.note"
             verdict=$(judge "$out" "$config" "$file" "$kind" "$app/start")
-            [ -f "$out.note" ] && verdict="$verdict [$(cat "$out.note")]"
+            [ -s "$out.note" ] && verdict="$verdict [$(cat "$out.note")]"
             restore "$app" "$config" "$file"
             rm -rf "${app:?}/start"/* "$app/start"/.[!.]* 2>/dev/null
             echo "case $index | $config | $file | $label | $verdict" >"$work/results/$index"
@@ -436,7 +428,7 @@ cat "$work"/results/worker* 2>/dev/null
 echo "outcomes:"
 LC_ALL=C sed 's/.* | \([A-Za-z-]*\)[ :].*/\1/; s/.* | \([A-Za-z-]*\)$/\1/' "$artefacts/results.txt" | sort | uniq -c
 sed -n 's/ \[.*\]$//; s/.* | frames [0-9]*, \(.*\)$/drew frames, \1/p' "$artefacts/results.txt" | sort | uniq -c
-again=$(grep -c '\[leak check unavailable' "$artefacts/results.txt")
+again=$(grep -cF "[$leak_check_note]" "$artefacts/results.txt")
 [ "$again" -eq 0 ] || printf "%7d run(s) made again without the leak check\n" "$again"
 echo "outcomes by kind of damage:"
 LC_ALL=C awk -F' [|] ' '{ split($4, label, "-"); split($5, verdict, "[ :,]"); print label[1], verdict[1] }' \

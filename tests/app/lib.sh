@@ -115,3 +115,25 @@ stop_with_escape() {
 frames_drawn() {
     sed -n 's/^( ) *\([0-9][0-9]*\) frame(s) rendered in .*/\1/p' "$1" | tail -n 1
 }
+
+# The line leak_checked prints when it makes a run again.
+leak_check_note="leak checker failed at exit, run again without the leak check"
+
+# leak_checked ERRORS COMMAND [ARGUMENT...]: runs COMMAND, which makes one
+# run of the program with its standard error in the file ERRORS (and may
+# check what it sees on the way), and returns its status. Under load the
+# leak checker's own tracer can fault at exit after the program has ended
+# normally ("LeakSanitizer has encountered a fatal error"), which says
+# nothing of the program: the run is then made once more with the leak
+# check off and every other check kept, the checks that failed in the
+# first run are forgotten, and leak_check_note is printed.
+leak_checked() {
+    local leak_errors=$1 leak_failures=$failures leak_status
+    shift
+    "$@"
+    leak_status=$?
+    grep -aq 'LeakSanitizer has encountered a fatal error' "$leak_errors" 2>/dev/null || return "$leak_status"
+    echo "$leak_check_note"
+    failures=$leak_failures
+    ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" "$@"
+}

@@ -8,7 +8,8 @@
 # everything with the plain render while the caption still names the room.
 # The first run goes on walking until it has drawn well over 1,000 frames,
 # so a sanitizer build of the program walks the map that long; any
-# sanitizer report fails the test.
+# sanitizer report fails the test (a run whose leak checker itself faults
+# at exit is made once more without it).
 #
 # Usage: portal_demo_test.sh PROGRAM CONFIGURATION DATA_DIR ARTEFACT_DIR,
 # with DISPLAY set. The screenshots stay in ARTEFACT_DIR as PNG files.
@@ -149,11 +150,9 @@ start() {
     sleep 1
 }
 
-# finish NAME: ends the run with Escape and checks its exit and its log.
+# finish NAME: the checks of a run's exit and log.
 finish() {
-    stop_with_escape
-    local status=$?
-    [ "$status" -eq 0 ] || fail "$1: status $status, expected 0"
+    [ "$run_status" -eq 0 ] || fail "$1: status $run_status, expected 0"
     cp "$work/bin/log.txt" "$artefacts/$1_log.txt"
     cp "$work/stderr.txt" "$artefacts/$1_stderr.txt"
     if grep -q 'Sanitizer\|runtime error' "$work/stderr.txt"; then
@@ -169,104 +168,118 @@ finish() {
 
 # --- The portal render, driven through the map. -------------------------
 
-start portal.txt
-# The player start puts the camera in the hall (area 0) looking north, at
-# the two doorways into the gallery.
-expect_sector 0 "at the player start"
-shot start
-settle
-shot still
-same start still || fail "the picture changed with no input"
-[ "$(lit start)" -gt $((width * height / 3)) ] || fail "the hall is dark: $(lit start) lit pixels"
-red=$(count start 255 0 0)
-green=$(count start 0 255 0)
+# walk_portal: the portal run, from its start to Escape; sets run_status.
+walk_portal() {
+    start portal.txt
+    # The player start puts the camera in the hall (area 0) looking north, at
+    # the two doorways into the gallery.
+    expect_sector 0 "at the player start"
+    shot start
+    settle
+    shot still
+    same start still || fail "the picture changed with no input"
+    [ "$(lit start)" -gt $((width * height / 3)) ] || fail "the hall is dark: $(lit start) lit pixels"
+    red=$(count start 255 0 0)
+    green=$(count start 0 255 0)
 
-press n
-shot rectangles
-[ "$(count rectangles 255 0 0)" -gt $((red + 200)) ] || fail "'n' added no red rectangles"
-[ "$(count rectangles 0 255 0)" -eq "$green" ] || fail "'n' added green pixels"
-press n
-shot rectangles_off
-same start rectangles_off || fail "a second 'n' did not take the rectangles away"
+    press n
+    shot rectangles
+    [ "$(count rectangles 255 0 0)" -gt $((red + 200)) ] || fail "'n' added no red rectangles"
+    [ "$(count rectangles 0 255 0)" -eq "$green" ] || fail "'n' added green pixels"
+    press n
+    shot rectangles_off
+    same start rectangles_off || fail "a second 'n' did not take the rectangles away"
 
-press b
-shot boxes
-[ "$(count boxes 0 255 0)" -gt $((green + 200)) ] || fail "'b' added no green boxes"
-[ "$(count boxes 255 0 0)" -eq "$red" ] || fail "'b' added red pixels"
-press n
-shot boxes_and_rectangles
-[ "$(count boxes_and_rectangles 255 0 0)" -gt $((red + 200)) ] || fail "'n' with 'b' added no red"
-[ "$(count boxes_and_rectangles 0 255 0)" -gt $((green + 200)) ] || fail "'n' took the green boxes away"
-press b
-press n
-shot overlays_off
-same start overlays_off || fail "the overlays did not go away"
+    press b
+    shot boxes
+    [ "$(count boxes 0 255 0)" -gt $((green + 200)) ] || fail "'b' added no green boxes"
+    [ "$(count boxes 255 0 0)" -eq "$red" ] || fail "'b' added red pixels"
+    press n
+    shot boxes_and_rectangles
+    [ "$(count boxes_and_rectangles 255 0 0)" -gt $((red + 200)) ] || fail "'n' with 'b' added no red"
+    [ "$(count boxes_and_rectangles 0 255 0)" -gt $((green + 200)) ] || fail "'n' took the green boxes away"
+    press b
+    press n
+    shot overlays_off
+    same start overlays_off || fail "the overlays did not go away"
 
-# Three shaders in name order (bump, flat, normals); the fourth 'm' is the
-# first shader again.
-press m
-shot shader_flat
-press m
-shot shader_normals
-press m
-shot shader_bump
-same start shader_flat && fail "'m' did not change the shader"
-same start shader_normals && fail "the second 'm' went back to the first shader"
-same shader_flat shader_normals && fail "the second 'm' did not change the shader"
-same start shader_bump || fail "the third 'm' did not wrap to the first shader"
+    # Three shaders in name order (bump, flat, normals); the fourth 'm' is the
+    # first shader again.
+    press m
+    shot shader_flat
+    press m
+    shot shader_normals
+    press m
+    shot shader_bump
+    same start shader_flat && fail "'m' did not change the shader"
+    same start shader_normals && fail "the second 'm' went back to the first shader"
+    same shader_flat shader_normals && fail "the second 'm' did not change the shader"
+    same start shader_bump || fail "the third 'm' did not wrap to the first shader"
 
-# Through the hall's east doorway into the corridor (area 1), then into
-# the east room (area 2).
-walk_until Right 1 "through the doorway into the corridor"
-shot corridor
-walk_until Right 2 "through the doorway into the east room"
-walk Right 3
-settle
-shot east_room
+    # Through the hall's east doorway into the corridor (area 1), then into
+    # the east room (area 2).
+    walk_until Right 1 "through the doorway into the corridor"
+    shot corridor
+    walk_until Right 2 "through the doorway into the east room"
+    walk Right 3
+    settle
+    shot east_room
 
-# Out through the south wall: no area holds the camera, and the plain
-# render draws the whole map, lit only by the two sun lights.
-walk_until Down -1 "south of the east room"
-walk Down 1.5
-settle
-expect_sector -1 "south of the east room"
-shot outside
-[ "$(lit outside)" -gt $((width * height / 20)) ] || fail "outside the map nothing is lit: $(lit outside) pixels"
-press n
-shot outside_rectangles
-[ "$(count outside_rectangles 255 0 0)" -eq "$(count outside 255 0 0)" ] ||
-    fail "the plain render queued light rectangles"
-press n
+    # Out through the south wall: no area holds the camera, and the plain
+    # render draws the whole map, lit only by the two sun lights.
+    walk_until Down -1 "south of the east room"
+    walk Down 1.5
+    settle
+    expect_sector -1 "south of the east room"
+    shot outside
+    [ "$(lit outside)" -gt $((width * height / 20)) ] || fail "outside the map nothing is lit: $(lit outside) pixels"
+    press n
+    shot outside_rectangles
+    [ "$(count outside_rectangles 255 0 0)" -eq "$(count outside 255 0 0)" ] ||
+        fail "the plain render queued light rectangles"
+    press n
 
-# Back in, then to and fro between the east room and the court with the
-# overlays on, until the run has drawn well over 1,000 frames. The caption's
-# frame rate, read once a second, estimates the frames drawn.
-walk_until Up 2 "back into the east room"
-walk Up 4.5
-press n
-press b
-drawn=0
-direction=Left
-for ((second = 0; second < 300 && drawn < 1300; second++)); do
-    [ $((second % 8)) -eq 0 ] && { [ "$direction" = Left ] && direction=Right || direction=Left; }
-    hold "$direction" 1
-    text=$(caption)
-    [[ "$text" =~ fps:\ ([0-9]+) ]] && drawn=$((drawn + BASH_REMATCH[1]))
-done
+    # Back in, then to and fro between the east room and the court with the
+    # overlays on, until the run has drawn well over 1,000 frames. The caption's
+    # frame rate, read once a second, estimates the frames drawn.
+    walk_until Up 2 "back into the east room"
+    walk Up 4.5
+    press n
+    press b
+    drawn=0
+    direction=Left
+    for ((second = 0; second < 300 && drawn < 1300; second++)); do
+        [ $((second % 8)) -eq 0 ] && { [ "$direction" = Left ] && direction=Right || direction=Left; }
+        hold "$direction" 1
+        text=$(caption)
+        [[ "$text" =~ fps:\ ([0-9]+) ]] && drawn=$((drawn + BASH_REMATCH[1]))
+    done
+    stop_with_escape
+    run_status=$?
+}
+
+leak_checked "$work/stderr.txt" walk_portal
 finish portal
 [ "${frames:-0}" -ge 1000 ] || fail "only ${frames:-0} frames drawn"
 
 # --- "use_portals" false: the plain render inside the map. --------------
 
-start plain.txt
-expect_sector 0 "portals off, at the player start"
-shot plain_start
-same start plain_start && fail "portals off drew what the portal render draws"
-[ "$(lit plain_start)" -gt $((width * height / 20)) ] || fail "portals off: nothing is lit"
-# The plain render keeps to the first shader whatever 'm' selects.
-press m
-shot plain_after_m
-same plain_start plain_after_m || fail "portals off: 'm' changed the picture"
+# walk_plain: the plain run, from its start to Escape; sets run_status.
+walk_plain() {
+    start plain.txt
+    expect_sector 0 "portals off, at the player start"
+    shot plain_start
+    same start plain_start && fail "portals off drew what the portal render draws"
+    [ "$(lit plain_start)" -gt $((width * height / 20)) ] || fail "portals off: nothing is lit"
+    # The plain render keeps to the first shader whatever 'm' selects.
+    press m
+    shot plain_after_m
+    same plain_start plain_after_m || fail "portals off: 'm' changed the picture"
+    stop_with_escape
+    run_status=$?
+}
+
+leak_checked "$work/stderr.txt" walk_plain
 finish plain
 
 end_checks "all portal demonstration checks passed" "screenshots in $artefacts"

@@ -70,6 +70,26 @@ expect_log "$app/log.txt" "$opening
 (+) Initializate kernel from folder.txt
 <!>   Unable to open folder.txt in File_input_text::open_file() "
 
+# A log.txt beside the program that is no regular file: the run goes on
+# without a log, to the end the configuration gives it. A FIFO without a
+# reader must not hold the program up at its first line.
+for kind in fifo directory; do
+    rm -rf "$app/log.txt"
+    case "$kind" in
+    fifo) mkfifo "$app/log.txt" ;;
+    directory) mkdir "$app/log.txt" ;;
+    esac
+    (cd "$work/start" && timeout -s KILL 10 "$app/vorlane" missing.txt)
+    status=$?
+    [ "$status" -eq 255 ] || fail "log.txt a $kind: status $status, expected 255"
+    case "$kind" in
+    fifo) [ -p "$app/log.txt" ] || fail "log.txt a fifo: it is no FIFO any more" ;;
+    directory) [ -d "$app/log.txt" ] && [ -z "$(ls -A "$app/log.txt")" ] ||
+        fail "log.txt a directory: it changed" ;;
+    esac
+done
+rm -rf "$app/log.txt"
+
 # Found through PATH, the program path has no directory part: the program
 # stays in the start directory and logs there.
 rm -f "$work/start/log.txt"

@@ -34,7 +34,7 @@ start_program() {
     # a second time through the process group. Under the sanitizers SDL's
     # handler is reinstalled only after it runs, and a second SIGTERM in
     # between would end the program by default action.
-    timeout --foreground -s KILL 60 "$work/vorlane_test_program" &
+    timeout --foreground -s KILL 60 "$work/vorlane_test_program" 2>"$work/stderr.txt" &
     pid=$!
     window=
     if ! wait_for_line "$work/log.txt" "(+) Test scene: first frame" 30; then
@@ -134,38 +134,48 @@ check_log() {
 finish() {
     wait "$pid"
     local status=$?
-    [ "$status" -eq 0 ] || fail "$1: status $status, expected 0"
+    if [ "$status" -ne 0 ]; then
+        fail "$1: status $status, expected 0"
+        head -n 40 "$work/stderr.txt"
+    fi
     check_log "$1"
 }
 
-# A key held stops the program; it is released once the program is gone.
-for key in Escape q; do
-    if start_program "$key held"; then
-        xdotool windowfocus --sync "$window" keydown "$key"
-        finish "$key held"
-        xdotool keyup "$key"
-    else
+# quit_by HOW: one run, told to stop in one of the ways, then the checks
+# of its end.
+quit_by() {
+    local name=$1
+    case "$1" in
+    Escape | q) name="$1 held" ;;
+    close) name="window closed" ;;
+    esac
+    if ! start_program "$name"; then
         kill -KILL "$pid" 2>/dev/null
         wait "$pid" 2>/dev/null
+        return
     fi
+    case "$1" in
+    Escape | q)
+        # The key is released once the program is gone.
+        xdotool windowfocus --sync "$window" keydown "$1"
+        finish "$name"
+        xdotool keyup "$1"
+        ;;
+    close)
+        # As a window manager's close button does.
+        "$close_window" "$window" || fail "$name: the close request could not be sent"
+        finish "$name"
+        ;;
+    SIGTERM)
+        # SIGTERM becomes a quit event: an orderly end like the others.
+        kill -TERM "$pid"
+        finish "$name"
+        ;;
+    esac
+}
+
+for how in Escape q close SIGTERM; do
+    leak_checked "$work/stderr.txt" quit_by "$how"
 done
-
-# Closing the window, as a window manager's close button does.
-if start_program "window closed"; then
-    "$close_window" "$window" || fail "window closed: the close request could not be sent"
-    finish "window closed"
-else
-    kill -KILL "$pid" 2>/dev/null
-    wait "$pid" 2>/dev/null
-fi
-
-# SIGTERM becomes a quit event: an orderly end like the others.
-if start_program "SIGTERM"; then
-    kill -TERM "$pid"
-    finish "SIGTERM"
-else
-    kill -KILL "$pid" 2>/dev/null
-    wait "$pid" 2>/dev/null
-fi
 
 end_checks "all window quit checks passed"

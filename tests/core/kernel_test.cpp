@@ -32,7 +32,8 @@ void record(const std::string& call)
 }
 
 // Stands in for the window layer: the window it "opens" is 320 x 240
-// whatever was asked, and its poll stops the program after `frames` polls.
+// (or "opened_width" x "opened_height") whatever was asked, and its poll
+// stops the program after `frames` polls.
 // Not the shared Input_base: the kernel makes this one by class name from
 // the configuration and owns it, and every call it takes joins `calls`.
 class Test_base : public Base {
@@ -45,6 +46,8 @@ public:
         block.get_int("window_height", height);
         block.get_bool("window_fullscreen", fullscreen);
         block.get_int("frames", frames);
+        block.get_int("opened_width", opened_width);
+        block.get_int("opened_height", opened_height);
     }
     void screenshot() override { record("base screenshot"); }
     bool update() override
@@ -57,10 +60,13 @@ public:
     {
         record("base create_window " + std::to_string(w) + " " + std::to_string(h) + " " +
                std::to_string(full) + " " + std::to_string(opengl));
-        width = 320;
-        height = 240;
+        width = opened_width;
+        height = opened_height;
+        window_open = true;
     }
     int frames = 0;
+    int opened_width = 320;
+    int opened_height = 240;
     int polls = 0;
 };
 
@@ -213,6 +219,39 @@ TEST_F(Kernel_test, top_level_sections_are_found_by_name_first_one_counts)
     EXPECT_EQ(calls[8], "scene load");
     EXPECT_EQ(get_factory<Base>().objects.size(), 1u);
     EXPECT_EQ(Base::instance, get_factory<Base>().get("first"));
+}
+
+TEST_F(Kernel_test, the_default_camera_takes_the_size_of_the_open_window)
+{
+    // A width of 0 asks for the display's; the window layer then holds the
+    // size it made, which is unusable only in the second case.
+    struct Case {
+        const char* opened;
+        float width, height;
+        const char* warnings;
+    };
+    const Case cases[] = {
+        {"opened_width 1024\n", 1024, 240, ""},
+        {"opened_width 0\n", 800, 600,
+         "(!)   Window size 0 x 240 is unusable, camera takes 800 x 600 in Camera::take_window_size()\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.opened);
+        write_file("zero.txt", std::string("base create test_base {\n    window_width 0\n    window_height 240\n    ") +
+                                   c.opened + "}\nrenderer create test_renderer\nscene create test_scene\n");
+        Log_capture fresh;
+        Kernel kernel;
+        ASSERT_TRUE(kernel.init("zero.txt"));
+        const Camera* camera = Renderer::instance->default_camera;
+        ASSERT_NE(camera, nullptr);
+        EXPECT_EQ(camera->screen_width, c.width);
+        EXPECT_EQ(camera->screen_height, c.height);
+        std::string warnings;
+        const std::string text = fresh.text();
+        for (std::size_t at = text.find("(!)"); at != std::string::npos; at = text.find("(!)", at + 1))
+            warnings += text.substr(at, text.find('\n', at) + 1 - at);
+        EXPECT_EQ(warnings, c.warnings) << text;
+    }
 }
 
 TEST_F(Kernel_test, failed_start_ups)

@@ -1,5 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <functional>
 #include <string>
 
 #include "core/logger.h"
@@ -17,6 +24,29 @@ struct Log_fixture : testing::Test {
     }
     std::string text() const { return read_file(log.file_name); }
 };
+
+// Runs `body` in a child process: true when it exits with 0 within
+// `seconds`. A child that is still running then is killed, so a log that
+// blocks fails the test instead of hanging it.
+bool ends_in_time(int seconds, const std::function<void()>& body)
+{
+    const pid_t child = fork();
+    if (child == 0) {
+        body();
+        _exit(0);
+    }
+    if (child < 0)
+        return false;
+    for (int waited = 0; waited < seconds * 100; ++waited) {
+        int status = 0;
+        if (waitpid(child, &status, WNOHANG) == child)
+            return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        usleep(10000);
+    }
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    return false;
+}
 
 }  // namespace
 
@@ -166,4 +196,52 @@ TEST_F(Log_fixture, an_unwritable_file_loses_lines_but_moves_the_depth)
     log.file_name = "own_log.txt";
     log.notice << "kept" << std::endl;
     EXPECT_EQ(text(), "(+)   kept\n");
+}
+
+TEST(Logger_file, what_is_not_a_regular_file_is_neither_written_nor_waited_for)
+{
+    struct Case {
+        const char* name;
+        bool fifo;
+        bool reader;
+    };
+    // A FIFO without a reader is what blocked a plain open; one with a
+    // reader would take the lines, and a directory cannot be opened.
+    const Case cases[] = {
+        {"fifo", true, false},
+        {"fifo_with_reader", true, true},
+        {"directory", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(c.fifo ? mkfifo(c.name, 0600) : mkdir(c.name, 0700), 0);
+        const int reader = c.reader ? open(c.name, O_RDONLY | O_NONBLOCK) : -1;
+        ASSERT_EQ(reader >= 0, c.reader);
+        EXPECT_TRUE(ends_in_time(10, [&] {
+            Logger log;
+            log.file_name = c.name;
+            log.start();
+            log.section_begin << "lost" << std::endl;
+            log.error << "lost too" << std::endl;
+        }));
+        struct stat info;
+        ASSERT_EQ(stat(c.name, &info), 0);
+        EXPECT_EQ(c.fifo ? S_ISFIFO(info.st_mode) : S_ISDIR(info.st_mode), true);
+        if (reader >= 0) {
+            char byte;
+            EXPECT_LE(read(reader, &byte, 1), 0);
+            close(reader);
+        }
+    }
+}
+
+TEST_F(Log_fixture, a_regular_file_behind_a_link_is_written)
+{
+    // The check is on what the name leads to, not on the name.
+    write_file("target.txt", "old\n");
+    ASSERT_EQ(symlink("target.txt", "link.txt"), 0);
+    log.file_name = "link.txt";
+    log.start();
+    log.notice << "kept" << std::endl;
+    EXPECT_EQ(read_file("target.txt"), "(+) Logger initialization\n( ) vorlane log\n( ) \n(+) kept\n");
 }

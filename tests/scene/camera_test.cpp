@@ -78,24 +78,30 @@ TEST_F(Camera_fixture, construction_takes_the_window_size_and_the_fixed_projecti
 {
     struct Case {
         bool window_layer;
+        bool window_open;
         int width, height;
         float screen_width, screen_height;
         const char* warning;
     };
     const Case cases[] = {
-        {true, 1024, 768, 1024, 768, ""},
-        {true, 801, 3, 801, 3, ""},
-        {false, 0, 0, 800, 600, ""},
-        {true, 0, 600, 800, 600,
-         "(!) Window size 0 x 600 is unusable, camera takes 800 x 600 in Camera::Camera()\n"},
-        {true, 640, -1, 800, 600,
-         "(!) Window size 640 x -1 is unusable, camera takes 800 x 600 in Camera::Camera()\n"},
+        {true, true, 1024, 768, 1024, 768, ""},
+        {true, true, 801, 3, 801, 3, ""},
+        {true, false, 640, 480, 640, 480, ""},
+        {false, false, 0, 0, 800, 600, ""},
+        {true, true, 0, 600, 800, 600,
+         "(!) Window size 0 x 600 is unusable, camera takes 800 x 600 in Camera::take_window_size()\n"},
+        {true, true, 640, -1, 800, 600,
+         "(!) Window size 640 x -1 is unusable, camera takes 800 x 600 in Camera::take_window_size()\n"},
+        // Before the window opens a side of 0 asks for the display's size:
+        // nothing is unusable yet.
+        {true, false, 0, 240, 800, 600, ""},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
+        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << (c.window_open ? " open" : ""));
         Input_base base;
         base.width = c.width;
         base.height = c.height;
+        base.window_open = c.window_open;
         if (!c.window_layer)
             Base::instance = nullptr;
         Log_capture fresh;

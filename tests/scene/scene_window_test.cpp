@@ -274,6 +274,25 @@ TEST_F(Scene_window, without_a_shader_only_the_depth_pass_is_drawn)
     EXPECT_EQ(text.find(warning, first + 1), std::string::npos) << "reported more than once";
 }
 
+TEST_F(Scene_window, a_window_as_wide_as_the_display_sizes_the_default_camera)
+{
+    // A width of 0 asks SDL for the display's width. The renderer's default
+    // camera, made before the window, must take the window's real size, as
+    // the cameras of the scene do.
+    std::string text = configuration(floor_view + light("lamp", "1 1 1"));
+    const std::string asked = "window_width " + std::to_string(WIDTH) + "\n";
+    ASSERT_NE(text.find(asked), std::string::npos);
+    text.replace(text.find(asked), asked.size(), "window_width 0\n");
+    ASSERT_TRUE(frame(text));
+    EXPECT_GT(width, WIDTH);
+    EXPECT_EQ(height, HEIGHT);
+    for (const Camera* camera : {Renderer::instance->default_camera, Renderer::instance->camera}) {
+        EXPECT_EQ(camera->screen_width, float(width));
+        EXPECT_EQ(camera->screen_height, float(height));
+    }
+    EXPECT_EQ(log.text().find("(!)"), std::string::npos) << log.text();
+}
+
 TEST_F(Scene_window, demo_frame_renders_without_complaint)
 {
     // The demonstration as the program runs it: from bin/, with the data
