@@ -120,9 +120,9 @@ void bm_bare_pass(benchmark::State& state)
     freelocale(c_locale);
 }
 
-// With the map reader's own conversion of its floats (which reads the
-// counts and indices among them as well), the floor of what the reader
-// does with the same tokens.
+// With the map reader's own conversion of its floats, here for every
+// number token, counts and indices too: the floor of what the reader does
+// with the same tokens.
 void bm_bare_pass_text_number(benchmark::State& state)
 {
     bare_pass(state, [](const char* token) { return double(text_to_float(token)); });
