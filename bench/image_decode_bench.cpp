@@ -1,12 +1,19 @@
 // The TGA reader against the reference decoder of libstb on the same
 // bytes, and against a bare allocation and copy of the pixel bytes:
-// 24-bit and 32-bit uncompressed and 24-bit run-length files.
+// 24-bit and 32-bit uncompressed and 24-bit run-length files of each side
+// given, square.
 //
-//   vorlane_image_decode_bench [--side=4096] [Google Benchmark flags]
+//   vorlane_image_decode_bench [--sides=256,1024,4096] [Google Benchmark flags]
+//
+// 256 is the side of the demonstration's textures; the reader marks buffers
+// of 4 MiB or more for huge pages (1024 x 1024 32-bit pixels and every
+// file of side 4096).
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -25,7 +32,8 @@ struct Tga_file {
     int image_type;  // 2 uncompressed, 10 run-length
     int depth;
     std::string bytes;
-    std::size_t pixel_bytes = 0;
+    std::size_t pixel_bytes;
+    int side;
 };
 
 void put16(std::string& out, unsigned value)
@@ -164,22 +172,32 @@ void bm_allocate_copy(benchmark::State& state, const Tga_file* file)
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
-    const int side = std::atoi(bench::option(argc, argv, "side", "4096").c_str());
-    if (side < 1 || side > 8192)
+    const std::vector<int> sides = bench::int_list(bench::option(argc, argv, "sides", "256,1024,4096"));
+    if (sides.empty()) {
+        std::fprintf(stderr, "--sides lists no side\n");
         return 1;
+    }
     std::vector<Tga_file>& made = files();
-    made.push_back({"raw24", 2, 24, raw_tga(side, 24)});
-    made.push_back({"raw32", 2, 32, raw_tga(side, 32)});
-    made.push_back({"rle24", 10, 24, run_length_tga(side)});
+    for (int side : sides) {
+        if (side < 1 || side > 8192) {
+            std::fprintf(stderr, "side %d outside 1..8192\n", side);
+            return 1;
+        }
+        const std::size_t pixels = std::size_t(side) * std::size_t(side);
+        made.push_back({"raw24", 2, 24, raw_tga(side, 24), pixels * 3, side});
+        made.push_back({"raw32", 2, 32, raw_tga(side, 32), pixels * 4, side});
+        made.push_back({"rle24", 10, 24, run_length_tga(side), pixels * 3, side});
+    }
+    // Registered once every file is made: the benchmarks keep pointers into
+    // the list.
     for (Tga_file& file : made) {
-        file.pixel_bytes = std::size_t(side) * side * (file.depth / 8);
-        const std::string suffix = std::string(file.name) + "/" + std::to_string(side);
+        const std::string suffix = std::string(file.name) + "/" + std::to_string(file.side);
         benchmark::RegisterBenchmark(("tga_reader/" + suffix).c_str(), bm_tga_reader, &file)
-            ->Unit(benchmark::kMillisecond);
+            ->Unit(benchmark::kMicrosecond);
         benchmark::RegisterBenchmark(("stb_image/" + suffix).c_str(), bm_stb_image, &file)
-            ->Unit(benchmark::kMillisecond);
+            ->Unit(benchmark::kMicrosecond);
         benchmark::RegisterBenchmark(("allocate_copy/" + suffix).c_str(), bm_allocate_copy, &file)
-            ->Unit(benchmark::kMillisecond);
+            ->Unit(benchmark::kMicrosecond);
     }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

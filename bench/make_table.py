@@ -145,11 +145,17 @@ def main():
     # 3: map load.
     load = find(results, r"map_load/(\S+)")
     bare = find(results, r"map_bare_pass/(\S+)")
+    bare_own = find(results, r"map_bare_pass_text_number/(\S+)")
     for shape in sorted(set(load) & set(bare)):
         l, b = load[shape], bare[shape]
         ratio = l["real"] / b["real"]
-        goals.add(3, f"map load / bare pass (tokens and numbers), {l['file_mb']:.3g} MB map",
+        goals.add(3, f"map load / bare pass (tokens, numbers by strtod_l), {l['file_mb']:.3g} MB map",
                   f"{ms(l['real'])} / {ms(b['real'])} = {times(ratio)}", "<= 2x", ratio <= 2)
+    for shape in sorted(set(load) & set(bare_own)):
+        l, b = load[shape], bare_own[shape]
+        goals.add(3, f"map load / bare pass (tokens, numbers by the reader's text_to_float), "
+                  f"{l['file_mb']:.3g} MB map",
+                  f"{ms(l['real'])} / {ms(b['real'])} = {times(l['real'] / b['real'])}", "-", None)
     peak_path = os.path.join(directory, "map_peak.json")
     if os.path.exists(peak_path):
         with open(peak_path) as f:
@@ -179,13 +185,18 @@ def main():
     reader = find(results, r"tga_reader/(\S+)")
     stb = find(results, r"stb_image/(\S+)")
     copy = find(results, r"allocate_copy/(\S+)")
-    for kind in sorted(set(reader) & set(stb)):
-        ratio = reader[kind]["real"] / stb[kind]["real"]
-        goals.add(5, f"TGA reader / stb_image, {kind}",
-                  f"{ms(reader[kind]['real'])} / {ms(stb[kind]['real'])} = {times(ratio)}", "<= 1x", ratio <= 1)
-    for kind in sorted(set(reader) & set(copy)):
-        goals.add(5, f"TGA reader / allocate and copy, {kind}", times(reader[kind]["real"] / copy[kind]["real"]),
-                  "-", None)
+    def kind_and_side(name):
+        kind, _, side = name.partition("/")
+        return kind, int(side) if side.isdigit() else 0
+
+    for name in sorted(set(reader) & set(stb), key=kind_and_side):
+        kind, side = kind_and_side(name)
+        r = reader[name]["real"]
+        ratio = r / stb[name]["real"]
+        measured = f"{ms(r)} / {ms(stb[name]['real'])} = {times(ratio)}"
+        if name in copy:
+            measured += f" (/ allocate and copy: {times(r / copy[name]['real'])})"
+        goals.add(5, f"TGA reader / stb_image, {kind}, {side} x {side}", measured, "<= 1x", ratio <= 1)
 
     out.append(goals.markdown(["part", "figure", "measured (medians)", "goal", "met"]))
     if scaling.rows:

@@ -1,5 +1,6 @@
-// Loading a generated compiled portal map against a bare pass over the same
-// bytes that only splits them into tokens and converts every number.
+// Loading a generated compiled portal map against bare passes over the same
+// bytes that only split them into tokens and convert every number: with the
+// C library's strtod_l, and with the map reader's own conversion.
 //
 //   vorlane_map_load_bench [--rooms=45] [--density=5] [Google Benchmark flags]
 //   vorlane_map_load_bench --peak_memory [--rooms=45] [--density=5]
@@ -18,6 +19,7 @@
 #include "bench/bench_support.h"
 #include "core/factory.h"
 #include "core/file_bytes.h"
+#include "core/text_number.h"
 #include "portal/portal_map.h"
 #include "portal/scene_portal.h"
 #include "render/batch.h"
@@ -71,12 +73,12 @@ void bm_load(benchmark::State& state)
 bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
 
 // Reads the file as the loader does, then visits every whitespace-separated
-// token and converts each one that begins like a number with the C
-// library's conversion in the "C" locale.
-void bm_bare_pass(benchmark::State& state)
+// token and converts each one that begins like a number with `convert`,
+// which reads from the token's first character to the blank after it.
+template <class Convert>
+void bare_pass(benchmark::State& state, Convert convert)
 {
     const std::string path = grid_dir + "/grid.proc";
-    locale_t c_locale = newlocale(LC_ALL_MASK, "C", locale_t(0));
     std::size_t numbers = 0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
@@ -99,16 +101,31 @@ void bm_bare_pass(benchmark::State& state)
                 break;
             const char c = *token;
             if ((c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.') {
-                sum += strtod_l(token, nullptr, c_locale);
+                sum += convert(token);
                 ++numbers;
             }
         }
         benchmark::DoNotOptimize(sum);
         state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
-    freelocale(c_locale);
     state.SetBytesProcessed(std::int64_t(state.iterations()) * bench::file_size(path));
     state.counters["numbers"] = double(numbers);
+}
+
+// With the C library's conversion in the "C" locale.
+void bm_bare_pass(benchmark::State& state)
+{
+    locale_t c_locale = newlocale(LC_ALL_MASK, "C", locale_t(0));
+    bare_pass(state, [c_locale](const char* token) { return strtod_l(token, nullptr, c_locale); });
+    freelocale(c_locale);
+}
+
+// With the map reader's own conversion of its floats, here for every
+// number token, counts and indices too: the floor of what the reader does
+// with the same tokens.
+void bm_bare_pass_text_number(benchmark::State& state)
+{
+    bare_pass(state, [](const char* token) { return double(text_to_float(token)); });
 }
 
 }  // namespace
@@ -139,6 +156,9 @@ int main(int argc, char** argv)
     const std::string suffix = "/" + std::to_string(rooms) + "x" + std::to_string(density);
     benchmark::RegisterBenchmark(("map_load" + suffix).c_str(), bm_load)->UseManualTime()->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark(("map_bare_pass" + suffix).c_str(), bm_bare_pass)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(("map_bare_pass_text_number" + suffix).c_str(), bm_bare_pass_text_number)
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond);
     benchmark::RunSpecifiedBenchmarks();

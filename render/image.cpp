@@ -9,6 +9,10 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "core/byte_reader.h"
 #include "core/colors.h"
 #include "core/file_bytes.h"
@@ -116,12 +120,66 @@ void decode_packets(Byte_reader& in, unsigned char* out, std::uint64_t pixel_cou
     }
 }
 
+#if defined(__SSE2__)
+// Block `v` of sixteen bytes with every byte of `from_ahead` replaced by the
+// byte two places on and every byte of `from_behind` by the byte two places
+// back. Those near the block's ends come from the blocks `before` and
+// `after` it.
+__m128i exchange_bytes(__m128i before, __m128i v, __m128i after, __m128i from_ahead, __m128i from_behind)
+{
+    const __m128i ahead = _mm_or_si128(_mm_srli_si128(v, 2), _mm_slli_si128(after, 14));
+    const __m128i behind = _mm_or_si128(_mm_slli_si128(v, 2), _mm_srli_si128(before, 14));
+    const __m128i kept = _mm_andnot_si128(_mm_or_si128(from_ahead, from_behind), v);
+    return _mm_or_si128(kept, _mm_or_si128(_mm_and_si128(ahead, from_ahead), _mm_and_si128(behind, from_behind)));
+}
+#endif
+
+// Exchanges the first and third byte of every pixel of `length` bytes,
+// `pixel_bytes` (3 or 4) to a pixel: the file's blue, green, red becomes
+// red, green, blue. `length` is a whole number of pixels.
+void swap_red_blue(unsigned char* bytes, std::size_t length, std::size_t pixel_bytes)
+{
+    std::size_t x = 0;
+#if defined(__SSE2__)
+    // One byte at a time, this exchange was four fifths of reading an
+    // uncompressed file; sixteen at a time it is a small part. Blocks are
+    // read and written whole and never overlap: a load across an earlier
+    // store stalls until the store is done.
+    const __m128i none = _mm_setzero_si128();
+    if (pixel_bytes == 3) {
+        // 48 bytes, sixteen pixels, in three blocks; in each block the
+        // bytes at 0, 3, 6, ... (mod_0), at 1, 4, 7, ... (mod_1) or at
+        // 2, 5, 8, ... (mod_2) begin pixels.
+        const __m128i mod_0 = _mm_setr_epi8(-1, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0, -1);
+        const __m128i mod_1 = _mm_slli_si128(mod_0, 1);
+        const __m128i mod_2 = _mm_slli_si128(mod_0, 2);
+        for (; x + 48 <= length; x += 48) {
+            __m128i* at = reinterpret_cast<__m128i*>(bytes + x);
+            const __m128i a = _mm_loadu_si128(at);
+            const __m128i b = _mm_loadu_si128(at + 1);
+            const __m128i c = _mm_loadu_si128(at + 2);
+            _mm_storeu_si128(at, exchange_bytes(none, a, b, mod_0, mod_2));
+            _mm_storeu_si128(at + 1, exchange_bytes(a, b, c, mod_2, mod_1));
+            _mm_storeu_si128(at + 2, exchange_bytes(b, c, none, mod_1, mod_0));
+        }
+    } else if (pixel_bytes == 4) {
+        const __m128i firsts = _mm_setr_epi8(-1, 0, 0, 0, -1, 0, 0, 0, -1, 0, 0, 0, -1, 0, 0, 0);
+        const __m128i thirds = _mm_slli_si128(firsts, 2);
+        for (; x + 16 <= length; x += 16) {
+            __m128i* at = reinterpret_cast<__m128i*>(bytes + x);
+            _mm_storeu_si128(at, exchange_bytes(none, _mm_loadu_si128(at), none, firsts, thirds));
+        }
+    }
+#endif
+    for (; x < length; x += pixel_bytes)
+        std::swap(bytes[x], bytes[x + 2]);
+}
+
 // Copies `height` rows of `width` pixels from `source`, stored bottom row
-// first, into `target` top row first; with `swap_red_blue` the first and
-// third byte of every pixel change places on the way (the file's blue,
-// green, red becomes red, green, blue).
+// first, into `target` top row first; with `swap` the first and third byte
+// of every pixel change places on the way (see swap_red_blue).
 void copy_rows_flipped(const unsigned char* source, unsigned char* target, std::size_t width, std::size_t height,
-                       std::size_t pixel_bytes, bool swap_red_blue)
+                       std::size_t pixel_bytes, bool swap)
 {
     const std::size_t row = width * pixel_bytes;
     for (std::size_t y = 0; y < height; ++y) {
@@ -129,16 +187,15 @@ void copy_rows_flipped(const unsigned char* source, unsigned char* target, std::
         std::memcpy(out, source + y * row, row);
         // Exchanged in place while the row is still in the cache: faster
         // than moving each byte to its place on the way.
-        if (swap_red_blue)
-            for (std::size_t x = 0; x < row; x += pixel_bytes)
-                std::swap(out[x], out[x + 2]);
+        if (swap)
+            swap_red_blue(out, row, pixel_bytes);
     }
 }
 
-// In place: reverses the order of the rows and, with `swap_red_blue`,
+// In place: reverses the order of the rows and, with `swap`,
 // exchanges the first and third byte of every pixel, in one pass.
 void flip_rows_in_place(unsigned char* pixels, std::size_t width, std::size_t height, std::size_t pixel_bytes,
-                        bool swap_red_blue)
+                        bool swap)
 {
     const std::size_t row = width * pixel_bytes;
     // No pixels (width or height 0): nothing to move, and neither a buffer
@@ -150,9 +207,9 @@ void flip_rows_in_place(unsigned char* pixels, std::size_t width, std::size_t he
         unsigned char* top = pixels + y * row;
         unsigned char* bottom = pixels + (height - 1 - y) * row;
         std::memcpy(held.data(), top, row);
-        copy_rows_flipped(bottom, top, width, 1, pixel_bytes, swap_red_blue);
+        copy_rows_flipped(bottom, top, width, 1, pixel_bytes, swap);
         if (bottom != top)
-            copy_rows_flipped(held.data(), bottom, width, 1, pixel_bytes, swap_red_blue);
+            copy_rows_flipped(held.data(), bottom, width, 1, pixel_bytes, swap);
     }
 }
 
@@ -231,7 +288,7 @@ bool Image::load_from_memory(const unsigned char* data, std::size_t size)
     // taken as stored bottom row first, so row 0 is the file's last row.
     // The file stores blue, green, red (and alpha, which stays put); the
     // rows are turned over and the colours put in order in the same pass.
-    const bool swap_red_blue = !grey;
+    const bool swap = !grey;
     const std::size_t count = std::size_t(pixel_count);
     if (depth == 16) {
         create(file_width, file_height, new_format, 1);
@@ -264,7 +321,7 @@ bool Image::load_from_memory(const unsigned char* data, std::size_t size)
             make_grid();
             return false;
         }
-        flip_rows_in_place(pixels.data(), file_width, file_height, file_pixel_bytes, swap_red_blue);
+        flip_rows_in_place(pixels.data(), file_width, file_height, file_pixel_bytes, swap);
     } else {
         // The size check above leaves every byte of the pixels in the data.
         const std::size_t bytes = count * file_pixel_bytes;
@@ -280,11 +337,8 @@ bool Image::load_from_memory(const unsigned char* data, std::size_t size)
         for (std::size_t y = file_height; y-- > 0 && row > 0;) {
             const unsigned char* source = in.p + y * row;
             pixels.insert(pixels.end(), source, source + row);
-            if (swap_red_blue) {
-                unsigned char* out = pixels.data() + pixels.size() - row;
-                for (std::size_t x = 0; x < row; x += file_pixel_bytes)
-                    std::swap(out[x], out[x + 2]);
-            }
+            if (swap)
+                swap_red_blue(pixels.data() + pixels.size() - row, row, file_pixel_bytes);
         }
         in.skip(bytes);
     }

@@ -118,13 +118,15 @@ TEST(Image_tga, decodes_the_supported_forms)
 
 // Larger pictures against the reading pixel by pixel: odd and even row
 // counts, rows longer and shorter than a packet, run-length packets that
-// run on from one row into the next, runs from 1 to 128 pixels.
+// run on from one row into the next, runs from 1 to 128 pixels, and rows
+// that are whole blocks of the colour exchange (48 bytes of 3-byte pixels,
+// 16 of 4-byte ones) or end a pixel or more after one.
 TEST(Image_tga, larger_pictures_match_a_pixel_by_pixel_reading)
 {
     struct Shape {
         unsigned width, height;
     };
-    const Shape shapes[] = {{1, 1}, {5, 3}, {7, 4}, {130, 5}, {64, 64}, {3, 257}};
+    const Shape shapes[] = {{1, 1}, {5, 3}, {7, 4}, {16, 2}, {17, 3}, {21, 2}, {130, 5}, {64, 64}, {3, 257}};
     const unsigned depths[] = {24, 32};
     const unsigned types[] = {2, 10};
     unsigned seed = 7;
