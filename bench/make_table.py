@@ -109,38 +109,7 @@ def main():
     out = ["(smoke run: smallest sizes, one run each; no goal is judged)", ""] if smoke else []
 
     # 1 and 2: portal culling and the walk.
-    portal = {int(k): v for k, v in find(results, r"portal_frame/(\d+)").items()}
-    plain = {int(k): v for k, v in find(results, r"plain_frame/(\d+)").items()}
-    walk = {int(k): v for k, v in find(results, r"portal_walk/(\d+)").items()}
-    sizes = sorted(set(portal) & set(plain))
-    scaling = Table()
-    for n in sizes:
-        p, q = portal[n], plain[n]
-        scaling.add_row(f"{n} x {n}", f"{int(p['areas'])} areas, {int(p['surfaces'])} surfaces",
-                        f"{ms(p['real'])} / {ms(q['real'])}: {times(q['real'] / p['real'])}",
-                        f"{ms(p['cpu'])} / {ms(q['cpu'])}: {times(q['cpu'] / p['cpu'])}",
-                        f"{int(p['areas_drawn'])} / {int(p['surfaces_drawn'])} / {int(p['draw_calls'])} vs "
-                        f"{int(q['areas_drawn'])} / {int(q['surfaces_drawn'])} / {int(q['draw_calls'])}")
-    if sizes:
-        big = 20 if 20 in sizes else sizes[-1]
-        ratio = plain[big]["real"] / portal[big]["real"]
-        goals.add(1, f"plain / portal frame time, {big} x {big} rooms", times(ratio), ">= 20x", ratio >= 20)
-        cpu_ratio = plain[big]["cpu"] / portal[big]["cpu"]
-        goals.add(1, f"plain / portal frame, program thread's CPU time, {big} x {big}", times(cpu_ratio), "-", None)
-        if len(sizes) > 1:
-            lo, hi = sizes[0], sizes[-1]
-            growth = portal[hi]["real"] / portal[lo]["real"]
-            goals.add(1, f"portal frame time, {hi} x {hi} / {lo} x {lo} rooms", times(growth),
-                      "roughly flat (<= 1.5x)", growth <= 1.5)
-            goals.add(1, f"plain frame time, {hi} x {hi} / {lo} x {lo} rooms",
-                      times(plain[hi]["real"] / plain[lo]["real"]), "grows with the map", None)
-        unreached = sum(int(portal[n].get("unreached_surfaces_drawn", 0)) for n in sizes)
-        goals.add(1, "surfaces of areas no portal chain reaches, drawn by the portal render (every size)",
-                  str(unreached), "0", unreached == 0)
-        if big in walk:
-            share = walk[big]["real"] / portal[big]["real"]
-            goals.add(2, f"walk (find_area, portal tests, projections) / portal frame, {big} x {big}",
-                      f"{share * 100:.3g} %", "<= 2 %", share <= 0.02)
+    frames = frame_figures(results, goals)
 
     # 3: map load.
     load = find(results, r"map_load/(\S+)")
@@ -199,11 +168,9 @@ def main():
         goals.add(5, f"TGA reader / stb_image, {kind}, {side} x {side}", measured, "<= 1x", ratio <= 1)
 
     out.append(goals.markdown(["part", "figure", "measured (medians)", "goal", "met"]))
-    if scaling.rows:
+    for table in frames.tables:
         out.append("")
-        out.append(scaling.markdown(["rooms", "map", "frame time: portal / plain",
-                                     "program thread CPU: portal / plain",
-                                     "drawn areas / surfaces / calls: portal vs plain"]))
+        out.append(table)
     if phases.rows:
         out.append("")
         out.append(phases.markdown(["start-up phases, ms", "process start to main", "window open",
@@ -217,30 +184,175 @@ def main():
         writer.writerow(["part", "figure", "measured", "goal", "met"])
         writer.writerows(goals.rows)
         writer.writerow([])
-        writer.writerow(["rooms", "areas", "portal_ms", "plain_ms", "portal_cpu_ms", "plain_cpu_ms",
-                         "portal_areas_drawn", "portal_surfaces_drawn", "portal_draw_calls",
-                         "plain_areas_drawn", "plain_surfaces_drawn", "plain_draw_calls"])
-        for n in sizes:
-            p, q = portal[n], plain[n]
-            writer.writerow([n, int(p["areas"]), f"{p['real']:.4f}", f"{q['real']:.4f}", f"{p['cpu']:.4f}",
-                             f"{q['cpu']:.4f}", int(p["areas_drawn"]), int(p["surfaces_drawn"]),
-                             int(p["draw_calls"]), int(q["areas_drawn"]), int(q["surfaces_drawn"]),
-                             int(q["draw_calls"])])
-    plot(directory, sizes, portal, plain)
+        writer.writerows(frames.csv_rows)
+    plot(directory, frames)
 
 
-def plot(directory, sizes, portal, plain):
+POSE_ORDER = ["across_rows", "doorway", "corner"]
+
+
+class Frame_figures:
+    """The frame benchmark's entries and the tables made from them."""
+
+    def __init__(self, results):
+        # (render, rooms, pose) -> entry, render "portal" or "plain".
+        self.frames = {}
+        self.programs = {}
+        # (rooms, pose) -> entry.
+        self.walks = {}
+        for name, entry in results.items():
+            m = re.fullmatch(r"(portal|plain)_frame/(\d+)/(\w+)(?:/real_time)?", name)
+            if m:
+                self.frames[(m.group(1), int(m.group(2)), m.group(3))] = entry
+            m = re.fullmatch(r"program_frame/(\d+)/(\w+)/(portal|plain)", name)
+            if m:
+                self.programs[(m.group(3), int(m.group(1)), m.group(2))] = entry
+            m = re.fullmatch(r"portal_walk/(\d+)/(\w+)", name)
+            if m:
+                self.walks[(int(m.group(1)), m.group(2))] = entry
+        self.poses = {}
+        for render, n, pose in self.frames:
+            if ("portal", n, pose) in self.frames and ("plain", n, pose) in self.frames:
+                self.poses.setdefault(n, set()).add(pose)
+        for n in self.poses:
+            self.poses[n] = sorted(self.poses[n],
+                                   key=lambda p: (POSE_ORDER.index(p) if p in POSE_ORDER else len(POSE_ORDER), p))
+        self.sizes = sorted(self.poses)
+        self.tables = []
+        self.csv_rows = []
+
+    def mean(self, table, render, n, key):
+        """The mean over the views of one size; None when a view lacks it."""
+        values = [table.get((render, n, pose), {}).get(key) for pose in self.poses[n]]
+        return None if None in values else statistics.mean(values)
+
+    def has_programs(self, n):
+        return all((r, n, pose) in self.programs for r in ("portal", "plain") for pose in self.poses[n])
+
+
+def count(value):
+    return f"{value:.0f}" if value >= 100 else f"{value:.3g}"
+
+
+def faults(plain, portal):
+    return f"(page faults per frame, plain / portal: {plain:.0f} / {portal:.0f})"
+
+
+def frame_figures(results, goals):
+    f = Frame_figures(results)
+    if not f.sizes:
+        return f
+    sizes = f.sizes
+    # The headline sizes; a smoke run has only its smallest.
+    headline = [n for n in (20, 40) if n in sizes] or sizes[-1:]
+
+    def views(n):
+        return f"{n} x {n} rooms, mean of {len(f.poses[n])} views"
+
+    for n in headline:
+        for key, what in (("surfaces_drawn", "surfaces drawn"), ("draw_calls", "draw calls"),
+                          ("triangles", "triangles drawn")):
+            p, q = f.mean(f.frames, "portal", n, key), f.mean(f.frames, "plain", n, key)
+            goals.add(1, f"plain / portal {what} per frame, {views(n)}",
+                      f"{count(q)} / {count(p)} = {times(q / p)}", "-", None)
+        if f.has_programs(n):
+            p, q = f.mean(f.programs, "portal", n, "thread_cpu_ms"), f.mean(f.programs, "plain", n, "thread_cpu_ms")
+            pf, qf = f.mean(f.programs, "portal", n, "faults"), f.mean(f.programs, "plain", n, "faults")
+            goals.add(1, f"plain / portal program thread CPU time per frame, the program itself, {views(n)}",
+                      f"{ms(q)} / {ms(p)} = {times(q / p)} {faults(qf, pf)}", "-", None)
+        # The benchmark process's own frames, for comparison.
+        p, q = f.mean(f.frames, "portal", n, "cpu"), f.mean(f.frames, "plain", n, "cpu")
+        pf, qf = f.mean(f.frames, "portal", n, "faults"), f.mean(f.frames, "plain", n, "faults")
+        goals.add(1, f"the same in the benchmark process, {views(n)}",
+                  f"{ms(q)} / {ms(p)} = {times(q / p)} {faults(qf, pf)}", "-", None)
+    def drawn_per_visible(n, pose):
+        e = f.frames[("portal", n, pose)]
+        return e["areas_drawn"] / max(1, e["areas_visible"])
+
+    for n in sizes:
+        worst = max(f.poses[n], key=lambda pose: drawn_per_visible(n, pose))
+        e = f.frames[("portal", n, worst)]
+        ratio = drawn_per_visible(n, worst)
+        goals.add(1, f"rooms the portal render draws / rooms visible, {n} x {n}, worst of {len(f.poses[n])} views "
+                  f"({worst})", f"{int(e['areas_drawn'])} / {int(e['areas_visible'])} = {times(ratio)}",
+                  "<= 1.5x", ratio <= 1.5)
+    missed = sum(int(f.frames[("portal", n, pose)]["visible_areas_not_drawn"])
+                 for n in sizes for pose in f.poses[n])
+    goals.add(1, "visible rooms the portal render does not draw (every size and view)", str(missed), "0", missed == 0)
+    for n in headline:
+        p, q = f.mean(f.frames, "portal", n, "real"), f.mean(f.frames, "plain", n, "real")
+        goals.add(1, f"plain / portal frame time, {views(n)}", f"{ms(q)} / {ms(p)} = {times(q / p)}",
+                  "- (fragment-bound)", None)
+    if len(sizes) > 1:
+        lo, hi = sizes[0], sizes[-1]
+        for render, goal in (("portal", "roughly flat (<= 1.5x)"), ("plain", "grows with the map")):
+            growth = f.mean(f.frames, render, hi, "real") / f.mean(f.frames, render, lo, "real")
+            goals.add(1, f"{render} frame time, {hi} x {hi} / {lo} x {lo} rooms, mean of the views", times(growth),
+                      goal, growth <= 1.5 if render == "portal" else None)
+    big = 20 if 20 in sizes else sizes[-1]
+    if all((big, pose) in f.walks for pose in f.poses[big]):
+        walk = statistics.mean(f.walks[(big, pose)]["real"] for pose in f.poses[big])
+        share = walk / f.mean(f.frames, "portal", big, "real")
+        goals.add(2, f"walk (find_area, portal tests, projections) / portal frame, {views(big)}",
+                  f"{share * 100:.3g} %", "<= 2 %", share <= 0.02)
+
+    culling = Table()
+    timing = Table()
+    f.csv_rows.append(["rooms", "view", "areas", "areas_visible", "portal_areas", "plain_areas", "portal_surfaces",
+                       "plain_surfaces", "portal_draw_calls", "plain_draw_calls", "portal_triangles",
+                       "plain_triangles", "portal_ms", "plain_ms", "portal_cpu_ms", "plain_cpu_ms",
+                       "program_portal_ms", "program_plain_ms", "program_portal_cpu_ms", "program_plain_cpu_ms",
+                       "program_portal_faults", "program_plain_faults"])
+    for n in sizes:
+        for pose in f.poses[n]:
+            p, q = f.frames[("portal", n, pose)], f.frames[("plain", n, pose)]
+            culling.add_row(f"{n} x {n}", pose, int(p["areas_visible"]),
+                            f"{int(p['areas_drawn'])} / {int(q['areas_drawn'])}",
+                            f"{int(p['surfaces_drawn'])} / {int(q['surfaces_drawn'])} of {int(p['surfaces'])}",
+                            f"{int(p['draw_calls'])} / {int(q['draw_calls'])}",
+                            f"{int(p['triangles'])} / {int(q['triangles'])}")
+            pp, pq = f.programs.get(("portal", n, pose)), f.programs.get(("plain", n, pose))
+            program = ["-", "-", "-"]
+            if pp and pq:
+                program = [f"{ms(pp['real'])} / {ms(pq['real'])}",
+                           f"{ms(pp['thread_cpu_ms'])} / {ms(pq['thread_cpu_ms'])}",
+                           f"{pp['faults']:.0f} / {pq['faults']:.0f}"]
+            timing.add_row(f"{n} x {n}", pose, f"{ms(p['real'])} / {ms(q['real'])}",
+                           f"{ms(p['cpu'])} / {ms(q['cpu'])}", *program)
+            f.csv_rows.append([n, pose, int(p["areas"]), int(p["areas_visible"]), int(p["areas_drawn"]),
+                               int(q["areas_drawn"]), int(p["surfaces_drawn"]), int(q["surfaces_drawn"]),
+                               int(p["draw_calls"]), int(q["draw_calls"]), int(p["triangles"]), int(q["triangles"]),
+                               f"{p['real']:.4f}", f"{q['real']:.4f}", f"{p['cpu']:.4f}", f"{q['cpu']:.4f}"] +
+                              ([f"{pp['real']:.4f}", f"{pq['real']:.4f}", f"{pp['thread_cpu_ms']:.4f}",
+                                f"{pq['thread_cpu_ms']:.4f}", f"{pp['faults']:.0f}", f"{pq['faults']:.0f}"]
+                               if pp and pq else [""] * 6))
+    f.tables.append(culling.markdown(["rooms", "view", "rooms visible", "rooms drawn: portal / plain",
+                                      "surfaces drawn: portal / plain", "draw calls: portal / plain",
+                                      "triangles: portal / plain"]))
+    f.tables.append(timing.markdown(["rooms", "view", "frame time, benchmark process: portal / plain",
+                                     "program thread CPU, benchmark process: portal / plain",
+                                     "the program: frame time, portal / plain",
+                                     "the program: its thread's CPU, portal / plain",
+                                     "the program: page faults per frame, portal / plain"]))
+    return f
+
+
+def plot(directory, frames):
+    sizes = frames.sizes
     if len(sizes) < 2 or not shutil.which("gnuplot"):
         return
     data = os.path.join(directory, "portal_scaling.dat")
-    with open(data, "w") as f:
+    with open(data, "w") as out:
         for n in sizes:
-            f.write(f"{n} {portal[n]['real']} {plain[n]['real']} {portal[n]['cpu']} {plain[n]['cpu']}\n")
+            values = [frames.mean(frames.frames, r, n, k) for k in ("real", "cpu") for r in ("portal", "plain")]
+            values += [frames.mean(frames.programs, r, n, "thread_cpu_ms") if frames.has_programs(n) else None
+                       for r in ("portal", "plain")]
+            out.write(f"{n} " + " ".join("NaN" if v is None else str(v) for v in values) + "\n")
     png = os.path.join(directory, "portal_scaling.png")
     script = f"""
 set terminal pngcairo size 800,560 font ",11"
 set output "{png}"
-set title "Frame time against the grid's size (N x N rooms, camera in the first room looking along a row)"
+set title "Frames against the grid's size (N x N rooms, mean of the camera views)"
 set xlabel "N"
 set ylabel "milliseconds per frame (median)"
 set logscale x 2
@@ -250,8 +362,10 @@ set grid
 set yrange [0:*]
 plot "{data}" using 1:3 with linespoints lw 2 title "plain render, frame", \\
      "{data}" using 1:2 with linespoints lw 2 title "portal render, frame", \\
-     "{data}" using 1:5 with linespoints dt 2 title "plain render, program thread CPU", \\
-     "{data}" using 1:4 with linespoints dt 2 title "portal render, program thread CPU"
+     "{data}" using 1:5 with linespoints dt 2 title "plain render, program thread CPU (benchmark process)", \\
+     "{data}" using 1:4 with linespoints dt 2 title "portal render, program thread CPU (benchmark process)", \\
+     "{data}" using 1:7 with points pt 7 ps 1.5 title "plain render, program thread CPU (the program)", \\
+     "{data}" using 1:6 with points pt 5 ps 1.5 title "portal render, program thread CPU (the program)"
 """
     subprocess.run(["gnuplot"], input=script, text=True, check=True)
 

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <dlfcn.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -28,11 +29,32 @@ int mark_count = 0;
 int swaps = 0;
 bool polled = false;
 
-double now()
+struct Swap_cost {
+    double seconds;
+    double thread_cpu_seconds;
+    long minor_faults;
+};
+
+// Swaps past the last entry are not recorded.
+Swap_cost swap_costs[4096];
+int swap_cost_count = 0;
+
+double clock_seconds(clockid_t clock)
 {
     timespec t;
-    clock_gettime(CLOCK_MONOTONIC, &t);
+    clock_gettime(clock, &t);
     return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+double now() { return clock_seconds(CLOCK_MONOTONIC); }
+
+void note_swap_cost()
+{
+    if (swap_cost_count >= int(sizeof swap_costs / sizeof swap_costs[0]))
+        return;
+    rusage usage;
+    getrusage(RUSAGE_THREAD, &usage);
+    swap_costs[swap_cost_count++] = {now(), clock_seconds(CLOCK_THREAD_CPUTIME_ID), usage.ru_minflt};
 }
 
 void mark(const char* name)
@@ -53,6 +75,13 @@ void report_and_exit()
     if (std::FILE* file = path ? std::fopen(path, "w") : nullptr) {
         for (int i = 0; i < mark_count; ++i)
             std::fprintf(file, "%s %.6f\n", marks[i].name, marks[i].seconds);
+        std::fclose(file);
+    }
+    const char* frames_path = std::getenv("VORLANE_PROBE_FRAMES");
+    if (std::FILE* file = frames_path ? std::fopen(frames_path, "w") : nullptr) {
+        for (int i = 0; i < swap_cost_count; ++i)
+            std::fprintf(file, "%.9f %.9f %ld\n", swap_costs[i].seconds, swap_costs[i].thread_cpu_seconds,
+                         swap_costs[i].minor_faults);
         std::fclose(file);
     }
     _exit(0);
@@ -88,6 +117,9 @@ void SDL_GL_SwapBuffers(void)
     if (real)
         real();
     ++swaps;
+    static const bool record_costs = std::getenv("VORLANE_PROBE_FRAMES") != nullptr;
+    if (record_costs)
+        note_swap_cost();
     static const char* const names[] = {"swap_1", "swap_2", "swap_3", "swap_4"};
     mark(names[swaps <= 4 ? swaps - 1 : 3]);
     const char* limit = std::getenv("VORLANE_PROBE_SWAPS");

@@ -58,13 +58,11 @@ bin=$build/bench
 
 if [ "$ci" = 1 ]; then
     runs=(--benchmark_repetitions=1 --benchmark_min_time=0.001)
-    grids=(5)
     map=(--rooms=5 --density=1)
     sides=64
 else
     runs=(--benchmark_repetitions="${VORLANE_BENCH_REPETITIONS:-7}" --benchmark_enable_random_interleaving=true
           --benchmark_report_aggregates_only=true)
-    grids=(5 10 20 40)
     map=(--rooms=45 --density=5)
     sides=256,1024,4096
 fi
@@ -77,15 +75,15 @@ run() {
     "$@" "${runs[@]}" --benchmark_out="$results/$name.json" --benchmark_out_format=json
 }
 
-for n in "${grids[@]}"; do
-    if [ "$ci" = 1 ]; then
-        run "portal_$n" "$bin/vorlane_portal_frame_bench" --rooms="$n"
-    else
-        # Slow plain frames at the larger sizes: a repetition is at least
-        # half a second of frames, and never less than one frame.
-        run "portal_$n" "$bin/vorlane_portal_frame_bench" --rooms="$n" --benchmark_min_time=0.5
-    fi
-done
+if [ "$ci" = 1 ]; then
+    run portal_frame "$bin/vorlane_portal_frame_bench" --rooms=5 --program_rooms=5
+else
+    # Every size in one process. Slow plain frames at the larger sizes: a
+    # repetition is at least half a second of frames, and never less than
+    # one frame.
+    run portal_frame "$bin/vorlane_portal_frame_bench" --rooms=5,10,20,40 --program_rooms=20,40 \
+        --benchmark_min_time=0.5
+fi
 run map_load "$bin/vorlane_map_load_bench" "${map[@]}"
 echo "== map_peak"
 "$bin/vorlane_map_load_bench" --peak_memory "${map[@]}" | tee "$results/map_peak.json"
